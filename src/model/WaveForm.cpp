@@ -1,0 +1,104 @@
+#include "model/WaveForm.h"
+
+#include "model/WaveFormList.h"
+
+TWaveForm::TWaveForm(TWaveFormList* AList, TWaveFormData* AData, uint32_t AId)
+    : List(AList), Data(AData), Id(AId) {}
+
+TWaveForm::~TWaveForm() = default;
+
+void TWaveForm::SetHeight(int H) {
+  TraceHeight = H;
+  LowY = H - MarginTop - 1;
+  HighY = MarginTop - 1;
+}
+
+void TWaveForm::SetWidth(int W) { TraceWidth = W; }
+
+void TWaveForm::SetSize(int W, int H) {
+  SetWidth(W);
+  SetHeight(H);
+}
+
+void TWaveForm::SetSelected(bool B) {
+  if (B == Selected) return;
+  Selected = B;
+  if (OnSelect) OnSelect(this, B);
+}
+
+void TWaveForm::SetSelection(bool B, int64_t Start, int64_t End) {
+  SetSelected(B);
+  SelStart = Start;
+  SelEnd = End;
+}
+
+void TWaveForm::Changed() {
+  if (OnChange) OnChange(this, 1);
+}
+
+bool TWaveForm::ContainsPoint(int X, int Y) const {
+  return Left <= X && X < Left + TraceWidth && Top <= Y && Y < Top + TraceHeight;
+}
+
+void TWaveForm::ResolveSources() {
+  if (Data->HasStoredSources) {
+    Data->Sources.clear();
+    for (int32_t index : Data->StoredSourceIndices) {
+      TWaveForm* trace = (index >= 0 && index < List->Count()) ? (*List)[index] : nullptr;
+      Data->Sources.push_back(trace);  // nullptr keeps the line position of an empty entry
+    }
+    Data->StoredSourceIndices.clear();
+    Data->HasStoredSources = false;
+  }
+  if (Decoder) Decoder->Decode();
+}
+
+std::string TWaveForm::RunText(int32_t Index) const {
+  if (Index < 0 || Index >= Data->RunCount()) return {};
+  if (Decoder) {
+    const uint32_t value = static_cast<size_t>(Index) < Data->BusValues.size() ? Data->BusValues[Index] : 0;
+    return Decoder->ItemText(value, Radix);
+  }
+  return Index % 2 ? "1" : "0";
+}
+
+int64_t TWaveForm::HoverTime() const {
+  int64_t t = 0;
+  return Data->RunEnd(HoverRun, t) ? t : 0;
+}
+
+int64_t TWaveForm::HoverDuration() const {
+  int64_t end = 0;
+  if (!Data->RunEnd(HoverRun, end)) return 0;
+  return HoverRun == 0 ? end : end - Data->RunEnds[HoverRun - 1];
+}
+
+std::string TWaveForm::HoverValueText() const {
+  if (HoverRun < 0 || HoverRun >= Data->RunCount()) return {};
+  const uint32_t value =
+      static_cast<size_t>(HoverRun) < Data->BusValues.size() ? Data->BusValues[HoverRun] : 0;
+  if (Decoder) return Decoder->ItemText(value, Radix);
+  switch (Radix) {
+    case 0: {
+      static const char* digits = "0123456789ABCDEF";
+      std::string s;
+      uint32_t v = value;
+      do {
+        s.insert(s.begin(), digits[v & 15]);
+        v >>= 4;
+      } while (v);
+      return s + "h";
+    }
+    case 1:
+      return std::to_string(value);
+    default:
+      return BinaryText(static_cast<int>(Data->Sources.size()), value) + "b";
+  }
+}
+
+std::string TWaveForm::BinaryText(int Digits, uint64_t Value) {
+  if (Digits > 64) Digits = 64;
+  std::string s;
+  for (int bit = Digits - 1; bit >= 0; --bit) s += ((Value >> bit) & 1) ? '1' : '0';
+  return s;
+}

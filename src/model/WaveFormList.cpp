@@ -1,0 +1,236 @@
+#include "model/WaveFormList.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/ItemsControl.h"
+
+TWaveFormList::TWaveFormList() = default;
+
+TWaveFormList::~TWaveFormList() {
+  // Decoders refer to other traces; drop them before any trace goes.
+  for (auto& t : Items) t->Decoder.reset();
+}
+
+int TWaveFormList::IndexOf(const TWaveForm* Trace) const {
+  for (int i = 0; i < Count(); ++i)
+    if (Items[i].get() == Trace) return i;
+  return -1;
+}
+
+TWaveForm* TWaveFormList::TraceById(uint32_t Id) const {
+  for (const auto& t : Items)
+    if (t->Id == Id) return t.get();
+  return nullptr;
+}
+
+void TWaveFormList::Changed(int Flag) {
+  if (OnChange) OnChange(this, Flag);
+}
+
+std::unique_ptr<TWaveForm> TWaveFormList::MakeTrace() {
+  auto trace = std::make_unique<TWaveForm>(this, nullptr, NextId++);
+  trace->Data = DataList.NewData(trace.get());
+  trace->SetWidth(TraceWidth);
+  trace->EditMode = KeyboardMode;
+  Wire(trace.get());
+  return trace;
+}
+
+void TWaveFormList::Wire(TWaveForm* Trace) {
+  Trace->OnChange = [this](TWaveForm*, int Flag) { Changed(Flag); };
+  Trace->OnSelect = [this](TWaveForm* T, bool B) {
+    if (OnTraceSelect) OnTraceSelect(T, B);
+  };
+}
+
+TWaveForm* TWaveFormList::AddSignal() {
+  auto trace = MakeTrace();
+  trace->Top = TotalHeight;
+  TotalHeight += trace->TraceHeight;
+  Items.push_back(std::move(trace));
+  Changed();
+  return Items.back().get();
+}
+
+TWaveForm* TWaveFormList::InsertSignal(int Index) {
+  if (Index < 0 || Index > Count()) return nullptr;
+  auto trace = MakeTrace();
+  TWaveForm* result = trace.get();
+  Items.insert(Items.begin() + Index, std::move(trace));
+  Relayout();
+  Changed();
+  return result;
+}
+
+TWaveForm* TWaveFormList::AddBusTrace() {
+  TWaveForm* trace = AddSignal();
+  trace->Data->Kind = wkBus;
+  trace->Data->Channel = 16;
+  trace->BusDisplay = 1;
+  return trace;
+}
+
+void TWaveFormList::Delete(int Index) {
+  if (Index < 0 || Index >= Count()) return;
+  TWaveForm* trace = Items[Index].get();
+  DataList.RemoveTrace(trace);
+  trace->Data = nullptr;
+  Items.erase(Items.begin() + Index);
+  Relayout();
+  EndTime = ComputeEndTime();
+  Changed();
+}
+
+void TWaveFormList::Move(int From, int To) {
+  if (From < 0 || From >= Count() || To < 0 || To >= Count() || From == To) return;
+  auto trace = std::move(Items[From]);
+  Items.erase(Items.begin() + From);
+  Items.insert(Items.begin() + To, std::move(trace));
+  Relayout();
+}
+
+void TWaveFormList::Relayout() {
+  int top = OriginY;
+  for (auto& t : Items) {
+    t->Top = top;
+    top += t->TraceHeight;
+  }
+  TotalHeight = top - OriginY;
+}
+
+void TWaveFormList::SetTraceHeight(int Index, int H) {
+  if (Index < 0 || Index >= Count()) return;
+  TWaveForm* t = Items[Index].get();
+  t->Top = Index == 0 ? OriginY : Items[Index - 1]->Top + Items[Index - 1]->TraceHeight;
+  t->SetSize(t->TraceWidth, H);
+}
+
+void TWaveFormList::SetSize(int W, int H, bool Proportional) {
+  if (Items.empty()) return;
+  const int total = TotalHeight;
+  int sum = 0;
+  for (auto& t : Items) {
+    int h = t->TraceHeight;
+    if (Proportional && total > 0)
+      h = static_cast<int>(std::nearbyint(static_cast<double>(h) * H / total));
+    t->SetSize(W, h);
+    sum += h;
+  }
+  TotalHeight = sum;
+  TraceWidth = W;
+}
+
+void TWaveFormList::SetVisible(int Index, bool B) {
+  if (Index >= 0 && Index < Count()) Items[Index]->Visible = B;
+}
+
+void TWaveFormList::SetKeyboardMode(TKeyboardMode M) {
+  KeyboardMode = M;
+  for (auto& t : Items) t->EditMode = M;
+}
+
+void TWaveFormList::DeselectAll() {
+  for (auto& t : Items) t->SetSelected(false);
+}
+
+void TWaveFormList::SelectAll(int64_t Start, int64_t End) {
+  for (auto& t : Items) t->SetSelection(true, Start, End);
+}
+
+void TWaveFormList::SelectInRect(const TRect& Rect, int64_t Start, int64_t End) {
+  const int lo = std::min(Rect.Top, Rect.Bottom);
+  const int hi = std::max(Rect.Top, Rect.Bottom);
+  for (auto& t : Items)
+    if (t->Top >= lo && t->Top <= hi) t->SetSelection(true, Start, End);
+}
+
+bool TWaveFormList::AnySelected() const {
+  return std::any_of(Items.begin(), Items.end(), [](const auto& t) { return t->Selected; });
+}
+
+bool TWaveFormList::SelectionBounds(int64_t& Start, int64_t& End) const {
+  bool any = false;
+  for (const auto& t : Items) {
+    if (!t->Selected) continue;
+    any = true;
+    Start = std::min(Start, t->SelStart);
+    End = std::max(End, t->SelEnd);
+  }
+  return any;
+}
+
+TWaveForm* TWaveFormList::CurrentTrace() const {
+  return CurrentIndex >= 0 && CurrentIndex < Count() ? Items[CurrentIndex].get() : nullptr;
+}
+
+bool TWaveFormList::TracePos(int Index, int& X, int& Y) const {
+  if (Index < 0 || Index >= Count()) return false;
+  X = Items[Index]->Left;
+  Y = Items[Index]->Top;
+  return true;
+}
+
+TWaveForm* TWaveFormList::TraceAt(int X, int Y, int VOffset, TRect& Rect) const {
+  for (int i = Count() - 1; i >= 0; --i) {
+    TWaveForm* t = Items[i].get();
+    if (!t->ContainsPoint(X, Y + VOffset)) continue;
+    Rect.Left = t->Left;
+    Rect.Top = t->Top - VOffset;
+    Rect.Right = t->Left + t->TraceWidth - 1;
+    Rect.Bottom = Rect.Top + t->TraceHeight - 1;
+    return t;
+  }
+  return nullptr;
+}
+
+int64_t TWaveFormList::ComputeEndTime() const {
+  int64_t end = 0;
+  bool any = false;
+  for (const auto& t : Items) {
+    if (t->Data->RunEnds.empty()) continue;
+    end = any ? std::max(end, t->Data->RunEnds.back()) : t->Data->RunEnds.back();
+    any = true;
+  }
+  return end;
+}
+
+void TWaveFormList::ResolveAllSources() {
+  for (auto& t : Items)
+    if (t->IsBus()) t->ResolveSources();
+}
+
+void TWaveFormList::MarkAllChanged() {
+  for (auto& t : Items) t->Data->SourcesChanged = true;
+}
+
+bool TWaveFormList::HasChannel(int C) const {
+  return std::any_of(Items.begin(), Items.end(), [C](const auto& t) { return t->Data->Channel == C; });
+}
+
+std::string TWaveFormList::LevelsText(int64_t Time) const {
+  std::string s;
+  for (int i = Count() - 1; i >= 0; --i) {
+    const TWaveForm* t = Items[i].get();
+    s += t->IsBus() ? ' ' : t->Data->LevelCharAt(Time);
+  }
+  return s;
+}
+
+void TWaveFormList::FillCheckList(TItemsControl& Box) const {
+  Box.Clear();
+  for (const auto& t : Items) Box.AddItem(t->Data->Name, t.get(), t->Visible);
+}
+
+void TWaveFormList::FillSignalCombo(TItemsControl& Combo) const {
+  Combo.Clear();
+  for (const auto& t : Items)
+    if (!t->IsBus()) Combo.AddItem(t->Data->Name, t.get());
+  Combo.SetText("");
+}
+
+void TWaveFormList::FillListBox(TItemsControl& Box, bool SignalsOnly) const {
+  Box.Clear();
+  for (const auto& t : Items)
+    if (!SignalsOnly || !t->IsBus()) Box.AddItem(t->Data->Name, t.get());
+}

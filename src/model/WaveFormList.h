@@ -1,0 +1,85 @@
+#pragma once
+// The ordered list of a document's traces, top to bottom. Owns the traces and
+// their stores, lays them out vertically and keeps the selection.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/WaveForm.h"
+#include "model/WaveFormData.h"
+
+class TUndoRedoEx;
+
+struct TRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+class TWaveFormList {
+public:
+  TWaveFormList();
+  ~TWaveFormList();
+  TWaveFormList(const TWaveFormList&) = delete;
+  TWaveFormList& operator=(const TWaveFormList&) = delete;
+
+  TKeyboardMode KeyboardMode = emInsert;
+  int TotalHeight = 0;
+  int TraceWidth = 100;
+  int CurrentIndex = -1;
+  std::function<void(TWaveFormList*, int)> OnChange;
+  std::function<void(TWaveForm*, bool)> OnTraceSelect;
+  std::function<void(TWaveFormList*)> OnCopy;
+  int OriginX = 0;
+  int OriginY = 0;
+  int64_t EndTime = 0;
+  TUndoRedoEx* UndoRedo = nullptr;  // the view's edit history; not owned
+  TWaveFormDataList DataList;
+
+  int Count() const { return static_cast<int>(Items.size()); }
+  TWaveForm* operator[](int Index) const { return Items[Index].get(); }
+  int IndexOf(const TWaveForm* Trace) const;
+  TWaveForm* TraceById(uint32_t Id) const;
+
+  TWaveForm* AddSignal();
+  TWaveForm* InsertSignal(int Index);
+  // A new trace made a bus; its decoder and look are set by the caller.
+  TWaveForm* AddBusTrace();
+  void Delete(int Index);
+  void Move(int From, int To);
+  void Relayout();
+  void SetTraceHeight(int Index, int H);
+  void SetSize(int W, int H, bool Proportional);
+  void SetVisible(int Index, bool B);
+  void SetKeyboardMode(TKeyboardMode M);
+  void DeselectAll();
+  void SelectAll(int64_t Start, int64_t End);
+  void SelectInRect(const TRect& Rect, int64_t Start, int64_t End);
+  bool AnySelected() const;
+  bool SelectionBounds(int64_t& Start, int64_t& End) const;
+  TWaveForm* CurrentTrace() const;
+  bool TracePos(int Index, int& X, int& Y) const;
+  TWaveForm* TraceAt(int X, int Y, int VOffset, TRect& Rect) const;
+  int64_t ComputeEndTime() const;
+  void ResolveAllSources();
+  void MarkAllChanged();
+  bool HasChannel(int C) const;
+  std::string LevelsText(int64_t Time) const;
+  void FillCheckList(TItemsControl& Box) const;
+  void FillSignalCombo(TItemsControl& Combo) const;
+  void FillListBox(TItemsControl& Box, bool SignalsOnly) const;
+
+  // Converts a capture buffer of one of the four device modes into the signal
+  // stores. Returns an empty string, or the error text to show.
+  std::string LoadCapture(const uint8_t* Buffer, size_t Size, double Rate, int Format);
+
+  void Changed(int Flag = 1);
+
+private:
+  std::unique_ptr<TWaveForm> MakeTrace();
+  void Wire(TWaveForm* Trace);
+
+  std::vector<std::unique_ptr<TWaveForm>> Items;
+  uint32_t NextId = 1;
+};

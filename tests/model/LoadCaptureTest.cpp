@@ -134,3 +134,15 @@ TEST(LoadCapture, MatchesRecordByRecordConversion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoadCapture, TimesRoundHalfToEven) {
+  // 400000 MHz is 2.5 ps per stamp: stamps 1, 3, 5 give 2.5, 7.5, 12.5.
+  TWaveFormList list;
+  const auto buf = ModeA({{1, 1}, {3, 0}, {5, 1}, {6, 1}}, false);
+  EXPECT_EQ(list.LoadCapture(buf.data(), buf.size(), 400000.0, 0), "");
+  EXPECT_EQ(list[0]->Data->RunEnds, (std::vector<int64_t>{2, 8, 12, 15}));
+}
+
+}  // namespace

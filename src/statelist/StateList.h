@@ -1,0 +1,89 @@
+#pragma once
+// The state list's data: its columns, the listed range, the rows (one per
+// change of any listed trace) and the tab-separated text export.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/WaveForm.h"
+
+class TWaveFormList;
+class TCursor;
+class TCursorList;
+class TTimeBase;
+
+enum TColumnKind : uint8_t { ckSampleNumber = 0, ckTime = 1, ckTrace = 2, ckRemoved = 3 };
+enum TRangeMode : uint8_t { rmAll = 0, rmSelected = 1, rmCursors = 2 };
+
+struct TStateListColumn {
+  TWaveForm* Trace = nullptr;
+  uint8_t Base = 1;
+  uint8_t ColumnKind = ckRemoved;
+  int SectionID = -1;
+  TColor Color = 0;
+  int Width = 50;
+  int32_t ScanPosition = 0;
+  int32_t StoredTraceIndex = -1;  // trace position as read from a file, until resolved
+};
+
+// One header section: its caption, the column it shows, its width.
+struct TStateListSection {
+  std::string Caption;
+  int ColumnIndex = -1;
+  int Width = 0;
+  int ID = 0;
+};
+
+class TStateList {
+public:
+  TStateList(TWaveFormList& ATraces, TCursorList& ACursors, const TTimeBase& ATimeBase)
+      : Traces(ATraces), Cursors(ACursors), TimeBase(ATimeBase) {}
+
+  std::vector<std::unique_ptr<TStateListColumn>> Columns;
+  std::vector<TStateListSection> Sections;
+  bool TimeColumnVisible = true;
+  bool SampleNumberColumnVisible = true;
+  bool Synchronized = true;
+  int SelRow = -1;
+  std::vector<int64_t> RowTimes;
+  uint8_t RangeMode = rmAll;
+  int64_t RangeBegin = 0;
+  int64_t RangeEnd = 0;
+  TCursor* FromCursor = nullptr;
+  TCursor* ToCursor = nullptr;
+  int32_t StoredFromIndex = -1;  // cursor positions as read from a file, until resolved
+  int32_t StoredToIndex = -1;
+  // The view's selection, for rmSelected.
+  std::function<void(int64_t& Start, int64_t& End)> ViewSelection;
+  std::function<void(TStateList*, int Index, int64_t BegTime, int64_t EndTime)> OnClick;
+
+  int RowCount() const { return static_cast<int>(RowTimes.size()); }
+
+  void AddTraceColumn(TWaveForm* Trace, int Position);
+  void AddFixedColumn(uint8_t Kind);  // ckSampleNumber at 0, ckTime at 1
+  void RemoveTraceColumn(TWaveForm* Trace);
+  void ValidateColumns();
+  void BuildHeader();
+  void BuildRows();
+  void RefreshList();
+  void SetSelRow(int Row);
+  // The first row at or after Time becomes SelRow (no OnClick); false when none.
+  bool SelectRowAtTime(int64_t Time);
+  // The text of a cell as drawn (times from the origin) or as exported (times
+  // from the capture start, row numbers in the column's base).
+  std::string CellText(const TStateListColumn& Column, int Row, bool ForExport);
+  // Header line and one line per row, each cell followed by a tab.
+  std::vector<std::string> WriteText();
+  // The lines of WriteText joined, each ended by CR LF.
+  std::string ExportText();
+  // After a document was read: stored cursor and trace numbers become references.
+  void AfterLoad();
+
+private:
+  TWaveFormList& Traces;
+  TCursorList& Cursors;
+  const TTimeBase& TimeBase;
+};

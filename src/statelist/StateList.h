@@ -18,6 +18,9 @@ class TTimeBase;
 enum TColumnKind : uint8_t { ckSampleNumber = 0, ckTime = 1, ckTrace = 2, ckRemoved = 3 };
 enum TRangeMode : uint8_t { rmAll = 0, rmSelected = 1, rmCursors = 2 };
 
+// What the header shows when no column has a section.
+inline constexpr const char* NoDefinedColumnText = "No Defined Column";
+
 struct TStateListColumn {
   TWaveForm* Trace = nullptr;
   uint8_t Base = 1;
@@ -25,7 +28,7 @@ struct TStateListColumn {
   int SectionID = -1;
   TColor Color = 0;
   int Width = 50;
-  int32_t ScanPosition = 0;
+  mutable int32_t ScanPosition = 0;  // run found last; a cache, so lookups through a const column may move it
   int32_t StoredTraceIndex = -1;  // trace position as read from a file, until resolved
 };
 
@@ -83,7 +86,18 @@ public:
   void AfterLoad();
 
 private:
+  // Computes RangeBegin and RangeEnd for the current RangeMode.
+  void ComputeRange();
+  // Appends the text of one cell to Line.
+  void AppendCell(std::string& Line, const TStateListColumn* Column, int Row, bool ForExport) const;
+  // The column a header section shows, or none.
+  TStateListColumn* SectionColumn(const TStateListSection& Section) const;
+  int IndexOfTrace(const TWaveForm* Trace) const;
+  int IndexOfKind(uint8_t Kind) const;
+  void PlaceColumn(int From, int Position);
+
   TWaveFormList& Traces;
   TCursorList& Cursors;
   const TTimeBase& TimeBase;
+  int NextSectionID = 0;  // section IDs are never reused, so a stale SectionID matches nothing
 };

@@ -12,6 +12,8 @@
 #include "model/WaveFormData.h"
 
 class TUndoRedoEx;
+class TClipboardService;
+class TBusDialog;
 
 struct TRect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -35,6 +37,10 @@ public:
   int OriginY = 0;
   int64_t EndTime = 0;
   TUndoRedoEx* UndoRedo = nullptr;  // the view's edit history; not owned
+  int EditIndex = -1;               // trace under an edit drag
+  uint8_t EditHit = 0;              // its TEditHit
+  TClipboardService* Clipboard = nullptr;  // not owned; without one nothing is copied or pasted
+  std::string ClipboardFormat = "CF_OLM_WaveForm";
   TWaveFormDataList DataList;
 
   int Count() const { return static_cast<int>(Items.size()); }
@@ -46,6 +52,8 @@ public:
   TWaveForm* InsertSignal(int Index);
   // A new trace made a bus; its decoder and look are set by the caller.
   TWaveForm* AddBusTrace();
+  // A new bus at the end, made from the bus properties dialog (WaveFormBus.cpp).
+  TWaveForm* AddBus(TBusDialog& Dialog, std::string* Error = nullptr);
   void Delete(int Index);
   void Move(int From, int To);
   void Relayout();
@@ -73,6 +81,21 @@ public:
   // Converts a capture buffer of one of the four device modes into the signal
   // stores. Returns an empty string, or the error text to show.
   std::string LoadCapture(const uint8_t* Buffer, size_t Size, double Rate, int Format);
+
+  // Editing and the trace clipboard (WaveFormListEdit.cpp). Each user action
+  // is one step of the edit history.
+  TEditHit HitTestTraces(int X, int Y, int64_t Span, int64_t Start);
+  void BeginEditDrag(int X, int Y, int64_t Span, int64_t Start);
+  void EditDragMove(int X, int Y, int64_t Time);
+  void EndEditDrag();
+  void SetSelectedLevels(bool Level);
+  void DeleteSelectedSpans();
+  void InvertTrace(int Index);
+  bool CopyToClipboard();
+  void CutToClipboard();
+  bool PasteFromClipboard(int Index, int64_t Time);
+  void ApplyUndoBlock(const uint8_t* Block, uint32_t Size);
+  void ApplyRedoBlock(const uint8_t* Block, uint32_t Size);
 
   void Changed(int Flag = 1);
 

@@ -1,0 +1,266 @@
+#include "protocols/I2CProt.h"
+
+#include "model/WaveForm.h"
+#include "protocols/BusDialog.h"
+
+TI2CProt::TI2CProt(const TProtInfo& Info) : TSerialProt(Info) {
+  Labels = {"", "W: ", "R: ", "S", "P", "A", "N", "C: ", "ADR: ", "D: ", "Err: "};
+}
+
+void TI2CProt::ShowSettings(TBusDialog& ADialog) {
+  TProtocol::ShowSettings(ADialog);
+  Frame = &ADialog.I2CFrame();
+  PreselectByText(Frame->SCLCombo(), "SCL");
+  PreselectByText(Frame->SDACombo(), "SDA");
+  Frame->BringToFront();
+}
+
+void TI2CProt::SettingsToDialog(TBusDialog& ADialog) {
+  TProtocol::SettingsToDialog(ADialog);
+  if (!Owner) return;
+  const auto& sources = Owner->Data->Sources;
+  TI2CProtFrame& frame = ADialog.I2CFrame();
+  if (sources.size() > 0) frame.SCLCombo().SetItemIndex(frame.SCLCombo().IndexOfObject(sources[0]));
+  if (sources.size() > 1) frame.SDACombo().SetItemIndex(frame.SDACombo().IndexOfObject(sources[1]));
+}
+
+void TI2CProt::DialogToSettings(TBusDialog& ADialog, std::string& /*Error*/) {
+  if (!Owner) return;
+  TI2CProtFrame& frame = ADialog.I2CFrame();
+  auto& sources = Owner->Data->Sources;
+  sources.clear();
+  sources.push_back(frame.SCLCombo().SelectedObject());
+  sources.push_back(frame.SDACombo().SelectedObject());
+}
+
+void TI2CProt::Decode() {
+  if (!Owner) return;
+  const auto& sources = Owner->Data->Sources;
+  if (sources.size() < 2 || !sources[0] || !sources[1]) return;  // the bus keeps its runs
+  const TWaveFormData* scl = sources[0]->Data;
+  const TWaveFormData* sda = sources[1]->Data;
+  DecodePass1(scl, sda, scl->RunEnds.empty() ? 0 : scl->RunEnds.back());
+  DecodePass2();
+}
+
+void TI2CProt::DecodePass1(const TWaveFormData* SCL, const TWaveFormData* SDA, int64_t End) {
+  Records.clear();
+  SCLLine.Reset(SCL);
+  SDALine.Reset(SDA);
+  CurTime = 0;
+  EndTime = End;
+  TransStart = 0;
+  CurByte = 0;
+  ItemFlags = 0;
+  int step = stDetect11;
+  while (step != stDone) {
+    switch (step) {
+      case stDetect11: step = Detect11(); break;
+      case stDetectS: step = DetectS(); break;
+      case stReadByte: step = ReadByte(); break;
+      case stDetectACK: step = DetectACK(); break;
+      case stLogicCTRL: step = LogicCTRL(); break;
+      default: step = stDone; break;
+    }
+  }
+}
+
+// One stretch in which both lines are constant: the levels at its first
+// instant, CurTime left at its last instant.
+bool TI2CProt::NextSegment() {
+  if (CurTime >= EndTime) return false;  // CurTime + 1 would lie beyond the end
+  ++CurTime;
+  SDALevel = SDALine.Level(CurTime);
+  SCLLevel = SCLLine.Level(CurTime);
+  if (SDALevel < 0 || SCLLevel < 0) return false;
+  int64_t sclStart, sclEnd, sdaStart, sdaEnd;
+  if (!SCLLine.Bounds(sclStart, sclEnd) || !SDALine.Bounds(sdaStart, sdaEnd)) return false;
+  CurTime = sclEnd < sdaEnd ? sclEnd : sdaEnd;
+  return true;
+}
+
+void TI2CProt::Add(uint8_t Value, uint8_t Flags, int64_t ItemEnd, bool Reset) {
+  AddPass1Item(Value, Flags, TransStart, ItemEnd);
+  if (Reset) {
+    CurByte = 0;
+    ItemFlags = 0;
+  }
+}
+
+int TI2CProt::Detect11() {
+  while (NextSegment())
+    if (SCLLevel && SDALevel) return stDetectS;
+  return stDone;
+}
+
+int TI2CProt::DetectS() {
+  int64_t t0 = CurTime;
+  bool held = false;  // sub-state B: the start condition is held
+  while (NextSegment()) {
+    if (!held) {
+      if (SCLLevel && SDALevel) {
+        t0 = CurTime;
+      } else if (SCLLevel) {  // SDA fell while SCL high: start condition
+        TransStart = CurTime;
+        Add(0, i2Idle, t0, true);
+        ItemFlags = i2Start;
+        t0 = CurTime;
+        held = true;
+      } else {
+        return stDetect11;
+      }
+    } else {
+      if (SCLLevel && !SDALevel) {
+        t0 = CurTime;
+      } else if (SCLLevel) {  // stop right after the start
+        Add(CurByte, i2Incomplete, t0, true);
+        return stDetectS;
+      } else {  // the clock fell: the start is complete
+        Add(0, i2Start, t0, true);
+        ItemFlags = i2Control;
+        return stReadByte;
+      }
+    }
+  }
+  return stDone;
+}
+
+int TI2CProt::ReadByte() {
+  enum { WAIT, ZERO, ONE, HELD } state = WAIT;
+  int remaining = 8;
+  int64_t t0 = CurTime;
+  while (NextSegment()) {
+    switch (state) {
+      case WAIT:
+        t0 = CurTime;
+        if (SCLLevel) state = SDALevel ? ONE : ZERO;
+        break;
+      case ZERO:
+        if (SCLLevel && !SDALevel) {
+          t0 = CurTime;
+        } else if (SCLLevel) {  // SDA rose while SCL high: stop condition
+          if (remaining > 0 && remaining < 8) {
+            Add(CurByte, i2Incomplete, t0, true);
+          } else {
+            ItemFlags |= i2Stop;
+            Add(CurByte, ItemFlags, t0, true);
+          }
+          return stDetectS;
+        } else {  // bit 0
+          CurByte = static_cast<uint8_t>(CurByte * 2);
+          ItemFlags |= i2Incomplete;
+          if (--remaining > 0)
+            state = WAIT;
+          else
+            return stDetectACK;
+        }
+        break;
+      case ONE:
+        if (SCLLevel && SDALevel) {
+          t0 = CurTime;
+        } else if (SCLLevel) {  // SDA fell while SCL high: repeated start
+          if (remaining == 8)
+            Add(0, i2Idle, t0, true);
+          else
+            Add(CurByte, ItemFlags, t0, true);  // the cut-off byte, flagged incomplete
+          Add(0, i2Start, CurTime, true);
+          TransStart = CurTime;
+          ItemFlags |= i2Control;
+          state = HELD;
+        } else {  // bit 1
+          CurByte = static_cast<uint8_t>(CurByte * 2 + 1);
+          ItemFlags |= i2Incomplete;
+          if (--remaining > 0)
+            state = WAIT;
+          else
+            return stDetectACK;
+        }
+        break;
+      case HELD:
+        if (SCLLevel && !SDALevel) {
+          // the repeated start is held
+        } else if (SCLLevel) {  // stop right after the repeated start
+          ItemFlags |= i2Stop;
+          Add(CurByte, ItemFlags, CurTime, true);
+          return stDetectS;
+        } else {
+          return stReadByte;  // a fresh byte
+        }
+        break;
+    }
+  }
+  return stDone;
+}
+
+int TI2CProt::DetectACK() {
+  ItemFlags &= static_cast<uint8_t>(~i2Incomplete);
+  Add(CurByte, ItemFlags & static_cast<uint8_t>(~i2Ack), CurTime, false);
+  int64_t t0 = CurTime;
+  bool high = false;
+  while (NextSegment()) {
+    if (!high) {
+      if (SCLLevel) {
+        if (!SDALevel) ItemFlags |= i2Ack;  // taken from the first stretch of the high clock
+        t0 = CurTime;
+        high = true;
+      }
+    } else if (SCLLevel) {
+      t0 = CurTime;
+    } else {
+      Add(0, (ItemFlags & i2Ack) ? i2Ack : i2NotAck, t0, false);
+      return stLogicCTRL;
+    }
+  }
+  return stDone;
+}
+
+int TI2CProt::LogicCTRL() {
+  const uint8_t f = ItemFlags;
+  const uint8_t b = CurByte;
+  ItemFlags = 0;
+  CurByte = 0;
+  if (f & i2Control)
+    ItemFlags = (b & 1) ? i2Read : i2Write;
+  else if (f & i2Read)
+    ItemFlags = i2Read;
+  return stReadByte;
+}
+
+void TI2CProt::DecodePass2() {
+  BeginPass2();
+  for (const TProtItem& r : Records) {
+    const uint32_t f = r.Flags;
+    uint32_t code;
+    if (f == i2Idle)
+      code = 0xFFFFFFFF;
+    else if (f & i2Start)
+      code = 0x83000000;
+    else if (f & i2Stop)
+      code = 0x84000000;
+    else if (f & i2Ack)
+      code = 0x85000000;
+    else if (f & i2NotAck)
+      code = 0x86000000;
+    else if (f & i2Incomplete)
+      code = 0x0A000000;
+    else if (f & i2Control)
+      code = 0x07000000;
+    else if (f & i2Write)
+      code = 0x01000000;
+    else if (f & i2Read)
+      code = 0x02000000;
+    else
+      code = 0x01000000;
+    if (f != i2Idle) code += r.Value;
+    AddData(code, r.EndTime);
+  }
+  EndPass2();
+}
+
+std::string TI2CProt::ItemText(uint32_t Code, int Radix) {
+  if (Code == 0xFFFFFFFF) return {};
+  const uint32_t kind = (Code >> 24) & 0x0F;
+  std::string text = kind < Labels.size() ? Labels[kind] : std::string();
+  if (!(Code & 0x80000000)) text += RadixText(Code & 0xFFFF, Radix, 2, 8);
+  return text;
+}

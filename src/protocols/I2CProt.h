@@ -1,0 +1,60 @@
+#pragma once
+// I2C decoder: SCL (Sources[0]) and SDA (Sources[1]) into start and stop
+// conditions, control, written and read bytes, acknowledges and errors.
+// 7-bit addressing: the direction of the bytes after a control byte is its
+// least significant bit.
+
+#include "protocols/SerialProt.h"
+
+class TI2CProtFrame;
+
+// Item flags of the first-pass records.
+enum TI2CFlags : uint8_t {
+  i2Start = 0x80,
+  i2Stop = 0x40,
+  i2Ack = 0x20,
+  i2Write = 0x10,
+  i2Incomplete = 0x08,  // on a stored record: an error
+  i2Read = 0x04,
+  i2Control = 0x02,
+  i2NotAck = 0x01,
+  i2Idle = 0xFF,
+};
+
+class TI2CProt : public TSerialProt {
+public:
+  explicit TI2CProt(const TProtInfo& Info);
+
+  TI2CProtFrame* Frame = nullptr;
+
+  void ShowSettings(TBusDialog& ADialog) override;
+  void SettingsToDialog(TBusDialog& ADialog) override;
+  void DialogToSettings(TBusDialog& ADialog, std::string& Error) override;
+  void Decode() override;
+  std::string ItemText(uint32_t Code, int Radix) override;
+
+  // The two passes, from time 0 to End (the last run end of SCL).
+  void DecodePass1(const TWaveFormData* SCL, const TWaveFormData* SDA, int64_t End);
+  void DecodePass2();
+
+protected:
+  std::vector<int> RangeLinePositions() const override { return {0, 1}; }
+
+private:
+  enum TStep : int { stReadByte = 0, stDone = 1, stDetectACK = 3, stDetectS = 4, stDetect11 = 5, stLogicCTRL = 6 };
+
+  bool NextSegment();
+  void Add(uint8_t Value, uint8_t Flags, int64_t EndTime, bool Reset);
+  int Detect11();
+  int DetectS();
+  int ReadByte();
+  int DetectACK();
+  int LogicCTRL();
+
+  TLineCursor SCLLine, SDALine;
+  int64_t CurTime = 0, EndTime = 0;
+  int SCLLevel = 0, SDALevel = 0;  // levels of the stretch read last
+  uint8_t CurByte = 0;
+  uint8_t ItemFlags = 0;
+  int64_t TransStart = 0;
+};

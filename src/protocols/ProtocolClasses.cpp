@@ -1,0 +1,38 @@
+#include "protocols/ProtocolClasses.h"
+
+#include "protocols/I2CProt.h"
+#include "protocols/ParallelProt.h"
+#include "protocols/ProtGroup.h"
+#include "protocols/SPIProt.h"
+
+namespace {
+
+template <typename T>
+std::unique_ptr<TProtocol> Make(const TProtInfo& Info) {
+  return std::make_unique<T>(Info);
+}
+
+struct TPrefixClass {
+  std::string_view Prefix;
+  std::unique_ptr<TProtocol> (*Create)(const TProtInfo&);
+};
+
+// One line per decoder class; "miwi" (Microwire) and "aser" (asynchronous
+// serial) join this table when their classes exist.
+constexpr TPrefixClass PrefixClasses[] = {
+    {"gpro", &Make<TProtGroup>},
+    {"i2cx", &Make<TI2CProt>},
+    {"spix", &Make<TSPIProt>},
+    {"para", &Make<TParallelProt>},
+    {"exit", &Make<TProtExit>},
+};
+
+}  // namespace
+
+std::unique_ptr<TProtocol> NewProtocolByPrefix(const TProtInfo& Info) {
+  const std::string_view prefix = std::string_view(Info.Name).substr(0, 4);
+  if (prefix.size() < 4) return nullptr;
+  for (const auto& c : PrefixClasses)
+    if (c.Prefix == prefix) return c.Create(Info);
+  return nullptr;
+}

@@ -1,0 +1,225 @@
+#include "protocols/SPIProt.h"
+
+#include "model/WaveForm.h"
+#include "protocols/BusDialog.h"
+
+TSPIProt::TSPIProt(const TProtInfo& Info) : TSerialProt(Info) {
+  Labels = {"", "", "", "ERASE", "EWDS", "WRAL", "ERAL", "EWEN", "A", "D", "RW ", "S", "P", "Err ", "Err "};
+}
+
+void TSPIProt::ShowSettings(TBusDialog& ADialog) {
+  TProtocol::ShowSettings(ADialog);
+  Frame = &ADialog.SPIFrame();
+  PreselectByText(Frame->CLKCombo(), "CLK");
+  PreselectByText(Frame->DOCombo(), "DO");
+  PreselectByText(Frame->DICombo(), "DI");
+  PreselectByText(Frame->CSCombo(), "CS");
+  Frame->BringToFront();
+}
+
+void TSPIProt::SettingsToDialog(TBusDialog& ADialog) {
+  TProtocol::SettingsToDialog(ADialog);
+  if (!Owner) return;
+  const auto& sources = Owner->Data->Sources;
+  TFourLineFrame& frame = ADialog.SPIFrame();
+  TTraceItems* combos[] = {&frame.CLKCombo(), &frame.DICombo(), &frame.DOCombo(), &frame.CSCombo()};
+  for (size_t i = 0; i < 4 && i < sources.size(); ++i) combos[i]->SetItemIndex(combos[i]->IndexOfObject(sources[i]));
+}
+
+void TSPIProt::DialogToSettings(TBusDialog& ADialog, std::string& /*Error*/) {
+  if (!Owner) return;
+  TFourLineFrame& frame = ADialog.SPIFrame();
+  auto& sources = Owner->Data->Sources;
+  sources.clear();
+  for (TTraceItems* combo : {&frame.CLKCombo(), &frame.DICombo(), &frame.DOCombo(), &frame.CSCombo()})
+    sources.push_back(combo->SelectedObject());
+}
+
+void TSPIProt::Decode() {
+  if (!Owner) return;
+  const auto& sources = Owner->Data->Sources;
+  if (sources.size() < 4) return;
+  TWaveForm* clk = sources[0];
+  TWaveForm* di = sources[1];
+  TWaveForm* dout = sources[2];
+  TWaveForm* cs = sources[3];
+  if (!clk || !cs || (!di && !dout)) return;  // the bus keeps its runs
+  DualData = di && dout && di != dout;
+  if (!di) di = dout;
+  if (!dout) dout = di;
+  const int64_t end = cs->Data->RunEnds.empty() ? 0 : cs->Data->RunEnds.back();
+  DecodePass1(clk->Data, di->Data, dout->Data, cs->Data, end);
+  DecodePass2();
+}
+
+void TSPIProt::DecodePass1(const TWaveFormData* CLK, const TWaveFormData* DI, const TWaveFormData* DO,
+                           const TWaveFormData* CS, int64_t End) {
+  Records.clear();
+  CLKLine.Reset(CLK);
+  DILine.Reset(DI);
+  DOLine.Reset(DO);
+  CSLine.Reset(CS);
+  CurTime = 0;
+  EndTime = End;
+  int step = stDetectS;
+  while (step != stDone) {
+    switch (step) {
+      case stDetectS:
+        step = DetectS();
+        break;
+      case stReadXBits:
+        step = ReadXBits(8);
+        break;
+      case stByte:
+        Add(static_cast<uint8_t>(V1), spDIByte, CurTime);
+        if (DualData) Add(static_cast<uint8_t>(V2), spDOByte, CurTime);
+        step = stReadXBits;
+        break;
+      case stStop:
+        step = stDetectS;
+        break;
+      case stCutOff:  // the byte ends at the instant CS went high
+        Add(static_cast<uint8_t>(V1), spDICutOff, CSRunStart);
+        if (DualData) Add(static_cast<uint8_t>(V2), spDOCutOff, CSRunStart);
+        step = stDetectS;
+        break;
+      default:
+        step = stDone;
+        break;
+    }
+  }
+}
+
+// One step: levels at the first instant after CurTime, CurTime moved to the
+// first change that matters. A clock change before the end of the CS run always
+// ends the step, so each clock phase is one step whatever the data lines do;
+// only without one can a data-line change end a step.
+bool TSPIProt::NextSegment() {
+  if (CurTime >= EndTime) return false;
+  ++CurTime;
+  CSLevel = CSLine.Level(CurTime);
+  CLKLevel = CLKLine.Level(CurTime);
+  DILevel = DILine.Level(CurTime);
+  DOLevel = DOLine.Level(CurTime);
+  if (CSLevel < 0 || CLKLevel < 0 || DILevel < 0 || DOLevel < 0) return false;
+  int64_t csStart, csEnd, clkEnd, diEnd, doEnd;
+  if (!CSLine.Bounds(csStart, csEnd) || !CLKLine.RunEnd(clkEnd) || !DILine.RunEnd(diEnd) || !DOLine.RunEnd(doEnd))
+    return false;
+  CSRunStart = csStart;
+  int64_t t = csEnd;
+  if (clkEnd < t)
+    t = clkEnd;
+  else if (diEnd < t)
+    t = diEnd;
+  else if (doEnd < t)
+    t = doEnd;
+  CurTime = t;
+  return true;
+}
+
+// A record spans from just after the previous one (time 0 for the first) to
+// its end; the DO half of a byte shares the span of its DI half.
+void TSPIProt::Add(uint8_t Value, uint8_t Flags, int64_t ItemEnd) {
+  int64_t start = 0;
+  if (!Records.empty()) {
+    const TProtItem& last = Records.back();
+    const bool secondHalf = (Flags == spDOByte && last.Flags == spDIByte) ||
+                            (Flags == spDOCutOff && last.Flags == spDICutOff);
+    start = secondHalf ? last.StartTime : last.EndTime + 1;
+  }
+  if (start > ItemEnd) start = ItemEnd;
+  AddPass1Item(Value, Flags, start, ItemEnd);
+}
+
+int TSPIProt::DetectS() {
+  int64_t tSave = CurTime;
+  while (NextSegment()) {
+    if (CSLevel) {
+      tSave = CurTime;
+    } else {
+      if (tSave < CurTime) Add(0, spIdle, tSave);
+      Add(0, spStart, CurTime);  // ends with the first stretch after CS fell
+      return stReadXBits;
+    }
+  }
+  return stDone;
+}
+
+int TSPIProt::ReadXBits(int N) {
+  V1 = 0;
+  V2 = 0;
+  int remaining = N;
+  int64_t tSave = CurTime;
+  while (NextSegment()) {
+    if (CSLevel) {  // released
+      if (remaining == N) {
+        Add(0, spStop, tSave);
+        return stStop;
+      }
+      return stCutOff;
+    }
+    if (!CLKLevel) {
+      if (remaining == N) tSave = CurTime;
+    } else {
+      V1 = V1 * 2 + static_cast<uint32_t>(DILevel);
+      V2 = V2 * 2 + static_cast<uint32_t>(DOLevel);
+      if (--remaining == 0) {
+        if (CurTime > tSave) Add(0, spIdle, tSave);  // up to just before the first rising edge
+        return stByte;
+      }
+    }
+  }
+  return stDone;
+}
+
+void TSPIProt::DecodePass2() {
+  BeginPass2();
+  const size_t n = Records.size();
+  for (size_t i = 0; i < n; ++i) {
+    const TProtItem& r = Records[i];
+    const bool pairNext = i + 1 < n;
+    switch (r.Flags) {
+      case spDIByte:
+        if (pairNext && Records[i + 1].Flags == spDOByte) {
+          AddData(0x0A000000 + Records[i + 1].Value * 256u + r.Value, Records[i + 1].EndTime);
+          ++i;
+        } else {
+          AddData(0x02000000 + r.Value, r.EndTime);
+        }
+        break;
+      case spDICutOff:
+        if (pairNext && Records[i + 1].Flags == spDOCutOff) {
+          AddData(0x0E000000 + Records[i + 1].Value * 256u + r.Value, Records[i + 1].EndTime);
+          ++i;
+        } else {
+          AddData(0x0D000000 + r.Value, r.EndTime);
+        }
+        break;
+      case spStop:
+        AddData(0x8C000000, r.EndTime);
+        break;
+      case spStart:
+        AddData(0x8B000000, r.EndTime);
+        break;
+      case spIdle:
+        AddData(0xFFFFFFFF, r.EndTime);
+        break;
+      default:
+        break;  // nothing is shown for any other record
+    }
+  }
+  EndPass2();
+}
+
+std::string TSPIProt::ItemText(uint32_t Code, int Radix) {
+  if (Code == 0xFFFFFFFF) return {};
+  const uint32_t kind = (Code >> 24) & 0x0F;
+  std::string text = kind < Labels.size() ? Labels[kind] : std::string();
+  if (!(Code & 0x80000000)) {
+    if (kind == 10 || kind == 14)
+      text += RadixText(Code & 0xFF, Radix, 2, 8) + "/" + RadixText((Code >> 8) & 0xFF, Radix, 2, 8);
+    else
+      text += RadixText(Code & 0xFFFFFF, Radix, 2, 8);
+  }
+  return text;
+}

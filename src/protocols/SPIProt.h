@@ -1,0 +1,56 @@
+#pragma once
+// SPI decoder ("SPI 0,0"): CLK, DI, DO and CS (Sources[0..3]) into chip-select
+// assertion and release, bytes of one or both data lines and bytes cut off by
+// a release of CS. Data are sampled at each rising clock edge, most significant
+// bit first, eight bits per item; CS is active low.
+
+#include "protocols/SerialProt.h"
+
+class TFourLineFrame;
+
+// Item flags of the first-pass records.
+enum TSPIFlags : uint8_t {
+  spStart = 0x80,      // CS asserted
+  spStop = 0x40,       // CS released between bytes
+  spDIByte = 0x20,
+  spDOByte = 0x10,     // only with two distinct data lines
+  spDICutOff = 0x28,   // CS released inside a byte
+  spDOCutOff = 0x18,
+  spIdle = 0xFF,
+};
+
+class TSPIProt : public TSerialProt {
+public:
+  explicit TSPIProt(const TProtInfo& Info);
+
+  TFourLineFrame* Frame = nullptr;
+  bool DualData = false;
+
+  void ShowSettings(TBusDialog& ADialog) override;
+  void SettingsToDialog(TBusDialog& ADialog) override;
+  void DialogToSettings(TBusDialog& ADialog, std::string& Error) override;
+  void Decode() override;
+  std::string ItemText(uint32_t Code, int Radix) override;
+
+  // The two passes, from time 0 to End (the last run end of CS).
+  void DecodePass1(const TWaveFormData* CLK, const TWaveFormData* DI, const TWaveFormData* DO,
+                   const TWaveFormData* CS, int64_t End);
+  void DecodePass2();
+
+protected:
+  std::vector<int> RangeLinePositions() const override { return {3, 0, 1, 2}; }
+
+private:
+  enum TStep : int { stDetectS = 0, stReadXBits = 1, stByte = 2, stStop = 3, stDone = 4, stCutOff = 5 };
+
+  bool NextSegment();
+  void Add(uint8_t Value, uint8_t Flags, int64_t EndTime);
+  int DetectS();
+  int ReadXBits(int N);
+
+  TLineCursor CLKLine, DILine, DOLine, CSLine;
+  int64_t CurTime = 0, EndTime = 0;
+  int CLKLevel = 0, DILevel = 0, DOLevel = 0, CSLevel = 0;
+  int64_t CSRunStart = 0;
+  uint32_t V1 = 0, V2 = 0;  // DI and DO bits of the byte being read
+};

@@ -1,0 +1,45 @@
+#include "protocols/SerialProt.h"
+
+#include "model/WaveForm.h"
+
+TWaveForm* TSerialProt::SourceAt(size_t Position) const {
+  if (!Owner || !Owner->Data) return nullptr;
+  const auto& sources = Owner->Data->Sources;
+  return Position < sources.size() ? sources[Position] : nullptr;
+}
+
+bool TSerialProt::GetItemRange(int32_t Index, int64_t& Start, int64_t& End) {
+  if (Index < 0 || static_cast<size_t>(Index) >= Records.size()) return false;
+  Start = Records[Index].StartTime;
+  End = Records[Index].EndTime;
+  // The lines are taken from the current sources, never from traces remembered
+  // at decoding time, which may have been deleted since.
+  for (int position : RangeLinePositions())
+    if (TWaveForm* line = SourceAt(static_cast<size_t>(position))) line->SetSelection(true, Start, End);
+  return true;
+}
+
+bool TSerialProt::SaveToStream(TStreamWriter& Stream) { return WriteProtocolRecord(Stream, {}); }
+
+void TSerialProt::LoadFromStream(TStreamReader& Stream, std::string& ErrorText, const uint8_t* Header) {
+  ReadLabelBody(Stream, ErrorText, Header);
+}
+
+void TSerialProt::BeginPass2() {
+  TWaveFormData* data = Owner->Data;
+  data->RunEnds.clear();
+  data->BusValues.clear();
+  data->ScanIndex = 0;
+  data->SourcesChanged = false;
+  data->RunEnds.reserve(Records.size());
+  data->BusValues.reserve(Records.size());
+}
+
+void TSerialProt::AddData(uint32_t Code, int64_t Time) {
+  TWaveFormData* data = Owner->Data;
+  data->BusValues.push_back(Code);
+  data->RunEnds.push_back(Time);
+  ++data->ScanIndex;
+}
+
+void TSerialProt::EndPass2() { Owner->Data->ScanIndex = Owner->Data->RunCount(); }

@@ -1,0 +1,83 @@
+#pragma once
+// What the serial decoders share: a forward-only read position per source line,
+// the first-pass records, and the writing of item codes into the owner bus.
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "model/WaveFormData.h"
+#include "protocols/Protocol.h"
+
+// A read position on one source line that only moves forward in time. Lookups
+// gallop from the last run found, so a scan over the whole line costs a step
+// per run passed, not a binary search over the whole store each time.
+struct TLineCursor {
+  const TWaveFormData* Data = nullptr;
+  int32_t Index = 0;
+
+  void Reset(const TWaveFormData* AData) {
+    Data = AData;
+    Index = 0;
+  }
+  // Level (0 or 1) of the first run at or after Index that ends at or after
+  // Time, -1 when there is none; Index is left at that run.
+  int Level(int64_t Time) {
+    const std::vector<int64_t>& ends = Data->RunEnds;
+    const size_t n = ends.size();
+    size_t lo = Index < 0 ? 0 : static_cast<size_t>(Index);
+    if (lo >= n) {
+      Index = static_cast<int32_t>(n);
+      return -1;
+    }
+    if (ends[lo] >= Time) return static_cast<int>(lo % 2);
+    // ends[lo] < Time: gallop for an upper bound, then bisect.
+    size_t step = 1;
+    size_t hi = lo + 1;
+    while (hi < n && ends[hi] < Time) {
+      lo = hi;
+      step *= 2;
+      hi = (n - lo > step) ? lo + step : n;
+    }
+    while (hi - lo > 1) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (ends[mid] < Time)
+        lo = mid;
+      else
+        hi = mid;
+    }
+    Index = static_cast<int32_t>(hi);
+    return hi < n ? static_cast<int>(hi % 2) : -1;
+  }
+  bool Bounds(int64_t& Start, int64_t& End) const { return Data->RunBounds(Index, Start, End); }
+  bool RunEnd(int64_t& End) const { return Data->RunEnd(Index, End); }
+};
+
+class TSerialProt : public TProtocol {
+public:
+  using TProtocol::TProtocol;
+
+  // The first-pass result of the last Decode, kept for GetItemRange.
+  std::vector<TProtItem> Records;
+
+  bool GetItemRange(int32_t Index, int64_t& Start, int64_t& End) override;
+  // The common protocol record: label text, no settings block.
+  bool SaveToStream(TStreamWriter& Stream) override;
+  void LoadFromStream(TStreamReader& Stream, std::string& ErrorText, const uint8_t* Header) override;
+
+protected:
+  // Positions in Sources of the lines on which a record's range is selected.
+  virtual std::vector<int> RangeLinePositions() const = 0;
+
+  // The owner's source at Position, or none.
+  TWaveForm* SourceAt(size_t Position) const;
+
+  void AddPass1Item(uint8_t Value, uint8_t Flags, int64_t StartTime, int64_t EndTime) {
+    Records.push_back({Value, Flags, StartTime, EndTime});
+  }
+
+  // Second pass: empty the owner store, append one run per item, finish.
+  void BeginPass2();
+  void AddData(uint32_t Code, int64_t Time);
+  void EndPass2();
+};

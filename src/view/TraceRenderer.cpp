@@ -1,0 +1,299 @@
+#include "view/TraceRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMinTime = std::numeric_limits<int64_t>::min();
+
+int64_t SaturatingAdd(int64_t A, int64_t B) {
+  int64_t r = 0;
+  if (__builtin_add_overflow(A, B, &r)) return B > 0 ? kMaxTime : kMinTime;
+  return r;
+}
+
+int LevelY(const TWaveForm& Trace, int32_t Run) { return Run % 2 ? Trace.HighY : Trace.LowY; }
+
+uint32_t RunValue(const TWaveFormData& Data, int32_t Run) {
+  return static_cast<size_t>(Run) < Data.BusValues.size() ? Data.BusValues[Run] : 0;
+}
+
+}  // namespace
+
+TColumnMap::TColumnMap(int AWidth, int64_t AStart, int64_t ASpan)
+    : Width(AWidth), Start(AStart), Span(ASpan), End(SaturatingAdd(AStart, ASpan)) {}
+
+int TColumnMap::TimeToX(int64_t T) const {
+  if (T <= Start) return 0;
+  if (T >= End || Span <= 0) return Width;
+  const __int128 x = static_cast<__int128>(Width) * (static_cast<__int128>(T) - Start) / Span;
+  return static_cast<int>(x);
+}
+
+int TColumnMap::StartX(int64_t T) const {
+  if (T >= End || Span <= 0) return Width;
+  const __int128 x = static_cast<__int128>(Width) * (static_cast<__int128>(T) - Start) / Span;
+  return x < TTraceRenderer::LeftmostX ? TTraceRenderer::LeftmostX : static_cast<int>(x);
+}
+
+int64_t TColumnMap::FirstTimeOf(int Column) const {
+  if (Column <= 0) return kMinTime;
+  if (Column >= Width || Span <= 0) return End;
+  // Smallest d with Width*d >= Column*Span.
+  const __int128 need = static_cast<__int128>(Column) * Span;
+  const __int128 d = (need + Width - 1) / Width;
+  return static_cast<int64_t>(Start + d);  // d < Span, so this stays below End
+}
+
+void TTraceRenderer::Render(TWaveForm& Trace, TTraceCanvas& Canvas, int64_t Span, int64_t Start,
+                            const TDragPreview* Drag) {
+  const int w = Canvas.Width();
+  const int h = Canvas.Height();
+  if (w <= 0 || h <= 0 || !Trace.Data) return;
+  DragInfo = Drag && Drag->Dragging ? Drag : nullptr;
+
+  if (Trace.Visible && Trace.IsBus()) {
+    if (Trace.BusDisplay != 1 && Trace.BusDisplay != 2) return;  // an unknown look keeps its old picture
+    if (Trace.Data->SourcesChanged && Trace.Decoder) Trace.Decoder->Decode();
+  }
+
+  Canvas.Clear(Trace.BackColor);
+  Canvas.Line(0, h - 1, w - 1, h - 1, SeparatorColor);
+
+  if (!Trace.Visible) {
+    RenderHidden(Trace, Canvas);
+    return;
+  }
+  if (Span <= 0) return;  // no window to draw
+  const TColumnMap map(w, Start, Span);
+  if (!Trace.IsBus())
+    RenderSignal(Trace, Canvas, map, DragInfo);
+  else if (Trace.BusDisplay == 1)
+    RenderLiteralBus(Trace, Canvas, map, DragInfo);
+  else
+    RenderAnalogBus(Trace, Canvas, map, DragInfo);
+  RenderSelection(Trace, Canvas, map);
+}
+
+void TTraceRenderer::RenderHidden(TWaveForm& Trace, TTraceCanvas& Canvas) {
+  static const std::string hidden = "Hidden";
+  const int x = (Canvas.Width() - Canvas.TextWidth(hidden)) / 2;
+  const int y = (Canvas.Height() - Canvas.TextHeight(hidden)) / 2;
+  Canvas.Text(x, y, hidden, Trace.BackColor);
+}
+
+bool TTraceRenderer::Begin(TWaveForm& Trace, const TColumnMap& Map, const TDragPreview* Drag) {
+  const TWaveFormData& data = *Trace.Data;
+  ScanRun = data.FindRun(0, Map.Start);
+  FirstVisibleRun = LastVisibleRun = ScanRun;
+  if (data.RunCount() == 0) return false;
+  PenX = Map.StartX(ScanRun > 0 ? data.RunEnds[ScanRun - 1] : 0);
+  PenY = ScanRun < data.RunCount() ? LevelY(Trace, ScanRun) : Trace.LowY;
+  NextX = PenX;
+  NextY = PenY;
+  DenseRect = {PenX, Trace.HighY, PenX, Trace.LowY + 1};
+  DensePending = false;
+  Shift = 0;
+  AllowDense = true;
+  PreviewPending = Drag != nullptr;
+  return true;
+}
+
+int32_t TTraceRenderer::SkipColumn(const TWaveFormData& Data, const TColumnMap& Map) {
+  if (!SkipDense || !AllowDense || PenX < 0 || PenX >= Map.Width || ScanRun >= Data.RunCount()) return -1;
+  // Cheap test first: with sparse runs the next one is already further right.
+  const int64_t next = Map.FirstTimeOf(PenX + 1);
+  if (SaturatingAdd(Data.RunEnds[ScanRun], Shift) >= next) return -1;
+  int32_t stop = Data.FindRun(ScanRun, SaturatingAdd(next, -Shift));
+  // The runs of an edit drag are drawn by the preview, never passed over.
+  if (DragInfo) stop = std::min(stop, Data.FindRun(ScanRun, DragInfo->RangeStart));
+  if (stop <= ScanRun) return -1;
+  DensePending = true;
+  ScanRun = stop;
+  return stop - 1;
+}
+
+void TTraceRenderer::FillDense(TTraceCanvas& Canvas) {
+  if (!DensePending) return;
+  if (PenX > DenseRect.Left) Canvas.FillRect(DenseRect.Left, DenseRect.Top, PenX, DenseRect.Bottom, DenseColor);
+  DensePending = false;
+}
+
+void TTraceRenderer::DrawPreview(TWaveForm& Trace, TTraceCanvas& Canvas, const TColumnMap& Map, int RunLevelY) {
+  FillDense(Canvas);
+  const int dragY = DragInfo->EdgeDrag ? RunLevelY : DragInfo->DragY;
+  PreviewPending = false;
+  const int x = Map.TimeToX(DragInfo->DragTime);
+  Canvas.Line(PenX, PenY, PenX, dragY, Trace.LineColor);
+  Canvas.Line(PenX, dragY, x, dragY, Trace.LineColor);
+  PenX = NextX = x;
+  PenY = NextY = dragY;
+  DenseRect.Left = PenX;
+  AllowDense = false;
+  if (DragInfo->EdgeDrag && DragInfo->InsertMode) Shift = DragInfo->DragTime - DragInfo->DragOrigTime;
+}
+
+void TTraceRenderer::RenderSignal(TWaveForm& Trace, TTraceCanvas& Canvas, const TColumnMap& Map,
+                                  const TDragPreview* Drag) {
+  if (!Begin(Trace, Map, Drag)) return;
+  const TWaveFormData& data = *Trace.Data;
+  const int32_t count = data.RunCount();
+  const TColor pen = Trace.LineColor;
+  while (ScanRun < count && SaturatingAdd(data.RunEnds[ScanRun], Shift) < Map.End) {
+    const int64_t end = data.RunEnds[ScanRun];
+    if (Drag && Drag->InRange(end)) {
+      if (PreviewPending) DrawPreview(Trace, Canvas, Map, LevelY(Trace, ScanRun));
+      ++ScanRun;
+      continue;
+    }
+    NextY = LevelY(Trace, ScanRun);
+    NextX = Map.TimeToX(SaturatingAdd(end, Shift));
+    if (NextX - PenX < MinSignalRunWidth && AllowDense) {
+      DensePending = true;
+    } else {
+      AllowDense = true;
+      Canvas.Line(PenX, PenY, PenX, NextY, pen);
+      Canvas.Line(PenX, NextY, NextX, NextY, pen);
+      FillDense(Canvas);
+      DenseRect.Left = NextX;
+    }
+    PenX = NextX;
+    PenY = NextY;
+    ++ScanRun;
+    const int32_t last = SkipColumn(data, Map);
+    if (last >= 0) PenY = NextY = LevelY(Trace, last);
+  }
+  LastVisibleRun = ScanRun;
+  if (ScanRun < count) {
+    const int64_t end = data.RunEnds[ScanRun];
+    if (Drag && Drag->InRange(end)) {
+      if (PreviewPending) DrawPreview(Trace, Canvas, Map, LevelY(Trace, ScanRun));
+      FillDense(Canvas);
+      return;
+    }
+    NextY = LevelY(Trace, ScanRun);
+    NextX = Map.TimeToX(SaturatingAdd(end, Shift));
+    Canvas.Line(PenX, PenY, PenX, NextY, pen);
+    Canvas.Line(PenX, NextY, NextX, NextY, pen);
+  }
+  FillDense(Canvas);
+}
+
+void TTraceRenderer::BusLabel(TTraceCanvas& Canvas, const std::string& Text, int TextY) {
+  const int tw = Canvas.TextWidth(Text);
+  if (PenX < 0) {
+    if (tw < NextX - 2 * ChevronWidth) Canvas.Text(NextX / 2 - tw / 2 + 1, TextY, Text, LabelBackColor);
+  } else if (tw < NextX - PenX - 2 * ChevronWidth) {
+    Canvas.Text(PenX + (NextX - PenX) / 2 - tw / 2 + 1, TextY, Text, LabelBackColor);
+  }
+}
+
+void TTraceRenderer::RenderLiteralBus(TWaveForm& Trace, TTraceCanvas& Canvas, const TColumnMap& Map,
+                                      const TDragPreview* Drag) {
+  const int midY = Trace.LowY - (Trace.LowY - Trace.HighY) / 2;
+  const int textY = midY - Canvas.TextHeight("A") / 2;
+  if (!Begin(Trace, Map, Drag)) return;
+  const TWaveFormData& data = *Trace.Data;
+  const int32_t count = data.RunCount();
+  const TColor pen = Trace.LineColor;
+  const int c = ChevronWidth;
+  auto text = [&](int32_t Run) { return Trace.Decoder ? Trace.RunText(Run) : std::string(); };
+
+  while (ScanRun < count && SaturatingAdd(data.RunEnds[ScanRun], Shift) < Map.End) {
+    const int64_t end = data.RunEnds[ScanRun];
+    if (Drag && Drag->InRange(end)) {
+      if (PreviewPending) DrawPreview(Trace, Canvas, Map, Trace.HighY);
+      ++ScanRun;
+      continue;
+    }
+    NextX = Map.StartX(SaturatingAdd(end, Shift));
+    if (NextX - PenX < MinBusRunWidth && AllowDense) {
+      DensePending = true;
+    } else {
+      AllowDense = true;
+      const std::string label = text(ScanRun);
+      if (!label.empty()) {
+        const TCanvasPoint hexagon[] = {{PenX + c, Trace.LowY}, {NextX - c, Trace.LowY}, {NextX, midY},
+                                        {NextX - c, Trace.HighY}, {PenX + c, Trace.HighY}, {PenX, midY}};
+        Canvas.Polyline(hexagon, 6, pen, true);
+        BusLabel(Canvas, label, textY);
+      } else {
+        Canvas.Line(PenX, midY, NextX, midY, pen);
+      }
+      FillDense(Canvas);
+      DenseRect.Left = NextX;
+    }
+    PenX = NextX;
+    ++ScanRun;
+    SkipColumn(data, Map);
+  }
+  LastVisibleRun = ScanRun;
+  if (ScanRun < count) {
+    const int64_t end = data.RunEnds[ScanRun];
+    if (Drag && Drag->InRange(end)) {
+      if (PreviewPending) DrawPreview(Trace, Canvas, Map, Trace.HighY);
+    } else {
+      NextX = Map.TimeToX(SaturatingAdd(end, Shift));
+      const std::string label = text(ScanRun);
+      if (!label.empty()) {
+        const TCanvasPoint open[] = {{NextX, Trace.HighY}, {PenX + c, Trace.HighY}, {PenX, midY},
+                                     {PenX + c, Trace.LowY}, {NextX, Trace.LowY}};
+        Canvas.Polyline(open, 5, pen, false);
+        BusLabel(Canvas, label, textY);
+      } else {
+        Canvas.Line(PenX, midY, NextX, midY, pen);
+      }
+    }
+  }
+  FillDense(Canvas);
+}
+
+void TTraceRenderer::RenderAnalogBus(TWaveForm& Trace, TTraceCanvas& Canvas, const TColumnMap& Map,
+                                     const TDragPreview* Drag) {
+  const TWaveFormData& data = *Trace.Data;
+  const float scale = data.MaxBusValue == 0
+                          ? 0.0f
+                          : static_cast<float>(Trace.LowY - Trace.HighY) / static_cast<float>(data.MaxBusValue);
+  auto valueY = [&](int32_t Run) {
+    return Trace.LowY - static_cast<int>(std::nearbyint(static_cast<float>(RunValue(data, Run)) * scale));
+  };
+  if (!Begin(Trace, Map, Drag)) return;
+  if (ScanRun < data.RunCount()) PenY = valueY(ScanRun);
+  const int32_t count = data.RunCount();
+  const TColor pen = Trace.LineColor;
+  // No dense blocks here: every run adds a point of the graph.
+  while (ScanRun < count && SaturatingAdd(data.RunEnds[ScanRun], Shift) < Map.End) {
+    const int64_t end = data.RunEnds[ScanRun];
+    if (Drag && Drag->InRange(end)) {
+      if (PreviewPending) DrawPreview(Trace, Canvas, Map, Trace.HighY);
+      ++ScanRun;
+      continue;
+    }
+    NextY = valueY(ScanRun);
+    NextX = Map.TimeToX(SaturatingAdd(end, Shift));
+    if (NextX != PenX || NextY != PenY) Canvas.Line(PenX, PenY, NextX, NextY, pen);
+    PenX = NextX;
+    PenY = NextY;
+    ++ScanRun;
+  }
+  LastVisibleRun = ScanRun;
+  if (ScanRun < count) {
+    const int64_t end = data.RunEnds[ScanRun];
+    if (Drag && Drag->InRange(end)) {
+      if (PreviewPending) DrawPreview(Trace, Canvas, Map, Trace.HighY);
+    } else {
+      NextY = valueY(ScanRun);
+      NextX = Map.TimeToX(SaturatingAdd(end, Shift));
+      Canvas.Line(PenX, PenY, NextX, NextY, pen);
+    }
+  }
+  DensePending = false;
+}
+
+void TTraceRenderer::RenderSelection(TWaveForm& Trace, TTraceCanvas& Canvas, const TColumnMap& Map) {
+  if (!Trace.Selected) return;
+  Canvas.SelectionMark(Map.TimeToX(Trace.SelStart), Trace.HighY - 1, Map.TimeToX(Trace.SelEnd), Trace.LowY + 2);
+}

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "FakeBusDialog.h"
+#include "Lines.h"
+#include "protocols/ParallelProt.h"
+
+namespace {
+
+using TTexts = std::vector<std::string>;
+using TRuns = std::vector<int64_t>;
+
+struct TParallelBus {
+  TWaveFormList List;
+  std::vector<TWaveForm*> Signals;
+  TWaveForm* Bus = nullptr;
+
+  TParallelBus(const std::vector<TRuns>& Runs, const std::vector<int>& Use) {
+    for (const auto& r : Runs) {
+      Signals.push_back(List.AddSignal());
+      Signals.back()->Data->RunEnds = r;
+    }
+    std::vector<TWaveForm*> sources;
+    for (int i : Use) sources.push_back(i < 0 ? nullptr : Signals[i]);
+    Bus = AddDecodedBus(List, "para_1", sources);
+  }
+  std::vector<uint32_t> Values() const { return Bus->Data->BusValues; }
+};
+
+TEST(ParallelProt, ValuesAndRuns) {
+  // A: low to 9, high to 29, low to 49.  B: low to 19, high to 39.
+  const std::vector<TRuns> runs = {{9, 29, 49}, {19, 39}};
+  struct {
+    const char* Name;
+    std::vector<int> Use;
+    TRuns Ends;
+    std::vector<uint32_t> Values;
+    uint32_t Max;
+  } cases[] = {
+      {"first source is bit 0; the bus ends with the earlier source", {0, 1}, {9, 19, 29, 39}, {0, 1, 3, 2}, 3},
+      {"reversed order", {1, 0}, {9, 19, 29, 39}, {0, 2, 3, 1}, 3},
+      {"single source", {0}, {9, 29, 49}, {0, 1, 0}, 1},
+      {"an unassigned entry keeps its bit and reads low", {-1, 0}, {9, 29, 49}, {0, 2, 0}, 2},
+      {"no assigned entry", {-1}, {}, {}, 1},
+      {"no sources", {}, {}, {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TParallelBus b(runs, c.Use);
+    EXPECT_EQ(b.Bus->Data->RunEnds, c.Ends);
+    EXPECT_EQ(b.Values(), c.Values);
+    EXPECT_EQ(b.Bus->Data->MaxBusValue, c.Max);
+    EXPECT_FALSE(b.Bus->Data->SourcesChanged);
+  }
+}
+
+TEST(ParallelProt, AllZeroBusKeepsMaxOne) {
+  TParallelBus b({{100}, {50}}, {0, 1});
+  EXPECT_EQ(b.Values(), (std::vector<uint32_t>{0}));
+  EXPECT_EQ(b.Bus->Data->RunEnds, (TRuns{50}));
+  EXPECT_EQ(b.Bus->Data->MaxBusValue, 1u);
+}
+
+TEST(ParallelProt, DeletedSourceDropsOutAtTheNextDecode) {
+  TParallelBus b({{9, 29}, {19, 39}, {4, 39}}, {0, 1, 2});
+  ASSERT_EQ(b.Values(), (std::vector<uint32_t>{0, 4, 5, 7}));  // ends with A
+  b.List.Delete(1);  // B goes; C moves down to bit 1
+  EXPECT_TRUE(b.Bus->Data->SourcesChanged);
+  b.Bus->DecodeIfChanged();
+  EXPECT_EQ(b.Values(), (std::vector<uint32_t>{0, 2, 3}));
+  EXPECT_EQ(b.Bus->Data->RunEnds, (TRuns{4, 9, 29}));
+}
+
+TEST(ParallelProt, ItemText) {
+  TParallelBus b({{1}, {1}, {1}, {1}}, {0, 1, 2, 3});
+  struct {
+    uint32_t Value;
+    int Radix;
+    const char* Text;
+  } cases[] = {
+      {5, 2, "0101b"}, {0x0A, 0, "Ah"}, {0, 0, "0h"}, {0xFFFFFFFF, 0, "FFFFFFFFh"}, {300, 1, "300"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(b.Bus->Decoder->ItemText(c.Value, c.Radix), c.Text);
+  int64_t s = 0, e = 0;
+  EXPECT_FALSE(b.Bus->Decoder->GetItemRange(0, s, e));
+}
+
+TEST(ParallelProt, OrderOfTheDialogListIsTheBitOrder) {
+  TParallelBus b({{9, 29}, {19, 39}}, {});
+  TFakeBusDialog d;
+  d.Parallel.Chosen.AddItem("B", b.Signals[1], false);
+  d.Parallel.Chosen.AddItem("A", b.Signals[0], false);
+  std::string error;
+  b.Bus->Data->SourcesChanged = false;
+  b.Bus->Decoder->DialogToSettings(d, error);
+  EXPECT_EQ(b.Bus->Data->Sources, (std::vector<TWaveForm*>{b.Signals[1], b.Signals[0]}));
+  EXPECT_TRUE(b.Bus->Data->SourcesChanged);
+  b.Bus->DecodeIfChanged();
+  EXPECT_EQ(b.Values(), (std::vector<uint32_t>{0, 2, 3}));
+}
+
+}  // namespace

@@ -252,7 +252,7 @@ TStateListColumn* TStateList::SectionColumn(const TStateListSection& Section) co
   return nullptr;
 }
 
-std::vector<std::string> TStateList::WriteText() {
+void TStateList::EmitLines(const std::function<void(const std::string&)>& Emit) {
   ValidateColumns();
   std::vector<const TStateListColumn*> columns;
   columns.reserve(Sections.size());
@@ -263,36 +263,36 @@ std::vector<std::string> TStateList::WriteText() {
   }
   for (auto& c : Columns) c->ScanPosition = 0;
 
-  std::vector<std::string> lines;
-  lines.reserve(static_cast<size_t>(RowCount()) + 1);
-  std::string header;
-  for (const auto& s : Sections) {
-    header += s.Caption;
-    header += '\t';
-  }
-  lines.push_back(std::move(header));
   std::string line;
+  for (const auto& s : Sections) {
+    line += s.Caption;
+    line += '\t';
+  }
+  Emit(line);
   for (int row = 0; row < RowCount(); ++row) {
     line.clear();
     for (const TStateListColumn* c : columns) {
       AppendCell(line, c, row, true);
       line += '\t';
     }
-    lines.push_back(line);
+    Emit(line);
   }
+}
+
+std::vector<std::string> TStateList::WriteText() {
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<size_t>(RowCount()) + 1);
+  EmitLines([&lines](const std::string& Line) { lines.push_back(Line); });
   return lines;
 }
 
 std::string TStateList::ExportText() {
-  const std::vector<std::string> lines = WriteText();
-  size_t size = 0;
-  for (const auto& l : lines) size += l.size() + 2;
+  // Written straight into one text: a million rows need no million line strings.
   std::string text;
-  text.reserve(size);
-  for (const auto& l : lines) {
-    text += l;
+  EmitLines([&text](const std::string& Line) {
+    text += Line;
     text += "\r\n";
-  }
+  });
   return text;
 }
 

@@ -88,6 +88,8 @@ public:
 private:
   // Computes RangeBegin and RangeEnd for the current RangeMode.
   void ComputeRange();
+  // Hands the header line and each row's line, without line end, to Emit.
+  void EmitLines(const std::function<void(const std::string&)>& Emit);
   // Appends the text of one cell to Line.
   void AppendCell(std::string& Line, const TStateListColumn* Column, int Row, bool ForExport) const;
   // The column a header section shows, or none.

@@ -1,38 +1,257 @@
 // olm: the analyzer's command-line tool.
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "Version.h"
+#include "app/Document.h"
+#include "app/SampleDocuments.h"
+#include "file/DocumentFile.h"
+#include "view/TimeText.h"
 
 namespace {
 
-void PrintUsage(std::ostream& out) {
-  out << "Usage: olm COMMAND [ARGS]\n"
-         "\n"
-         "The command-line tool of the OLM-USB logic analyzer (version " OLM_VERSION_TEXT ").\n"
-         "\n"
-         "Options:\n"
-         "  --help     show this help\n"
-         "  --version  show the version\n";
+constexpr const char* kUsage =
+    "Usage: olm COMMAND [ARGS]\n"
+    "\n"
+    "The command-line tool of the OLM-USB logic analyzer (version " OLM_VERSION_TEXT ").\n"
+    "\n"
+    "Commands:\n"
+    "  info FILE                           pages, end times and traces of a document\n"
+    "  decode FILE [--page N] [--bus NAME] the decoded runs of the buses\n"
+    "  export FILE [--page N] [-o OUT]     the state list of a page as text\n"
+    "  samples DIR                         write the five sample documents into DIR\n"
+    "\n"
+    "Run 'olm COMMAND --help' for the details of a command.\n"
+    "Exit status: 0 success, 1 the document could not be read or written, 2 usage error.\n";
+
+constexpr const char* kInfoHelp =
+    "Usage: olm info FILE\n"
+    "\n"
+    "For every page of the document: its caption and end time, then one line per trace\n"
+    "with its index, name, kind (signal or bus), channel, run count and, for a bus, the\n"
+    "name of its decoder.\n";
+
+constexpr const char* kDecodeHelp =
+    "Usage: olm decode FILE [--page N] [--bus NAME]\n"
+    "\n"
+    "For every bus (or only the bus named NAME) of every page (or only page N, counted\n"
+    "from 1): a line '# page N bus NAME decoder NAME', then one tab-separated line per\n"
+    "run: start time in ps, end time in ps, the item code as 8 hexadecimal digits and\n"
+    "the run's text in hexadecimal radix. Idle runs are included.\n";
+
+constexpr const char* kExportHelp =
+    "Usage: olm export FILE [--page N] [-o OUT]\n"
+    "\n"
+    "Writes the state list of page N (default 1) as saved in the document (its columns\n"
+    "and range) as tab-separated text with CR LF line ends, to OUT or standard output.\n";
+
+constexpr const char* kSamplesHelp =
+    "Usage: olm samples DIR\n"
+    "\n"
+    "Writes the sample documents i2c_sample.olm, spi_sample.olm, mw_93c46_x16_sample.olm,\n"
+    "async_serial_sample.olm and parallel_bus_sample.olm into DIR (made if missing).\n";
+
+struct TArgs {
+  std::string File;
+  int Page = 0;  // 0: all pages
+  std::string Bus;
+  std::string Output;
+  bool Help = false;
+  std::string Error;
+};
+
+bool IsHelp(const char* arg) { return !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h"); }
+
+TArgs ParseArgs(int argc, char** argv, bool allowPage, bool allowBus, bool allowOutput) {
+  TArgs a;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        a.Error = "missing value after " + arg;
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    if (IsHelp(argv[i])) {
+      a.Help = true;
+    } else if (allowPage && arg == "--page") {
+      std::string n;
+      if (!value(n)) break;
+      char* end = nullptr;
+      const long page = std::strtol(n.c_str(), &end, 10);
+      if (n.empty() || *end || page < 1 || page > 1'000'000) {
+        a.Error = "invalid page number '" + n + "'";
+        break;
+      }
+      a.Page = static_cast<int>(page);
+    } else if (allowBus && arg == "--bus") {
+      if (!value(a.Bus)) break;
+    } else if (allowOutput && arg == "-o") {
+      if (!value(a.Output)) break;
+    } else if (!arg.empty() && arg[0] == '-') {
+      a.Error = "unknown option '" + arg + "'";
+      break;
+    } else if (a.File.empty()) {
+      a.File = arg;
+    } else {
+      a.Error = "unexpected argument '" + arg + "'";
+      break;
+    }
+  }
+  if (a.Error.empty() && !a.Help && a.File.empty()) a.Error = "missing file name";
+  return a;
+}
+
+int UsageError(const std::string& Error, const char* Help) {
+  std::cerr << "olm: " << Error << "\n\n" << Help;
+  return 2;
+}
+
+// Reads the document; on an error prints the reader's message.
+bool Load(const std::string& File, TDocumentCollection& Docs) {
+  const std::string error = LoadOLMFile(File, Docs);
+  if (error.empty()) return true;
+  std::cerr << error << "\n";
+  return false;
+}
+
+int Info(const TArgs& a) {
+  TDocumentCollection docs;
+  if (!Load(a.File, docs)) return 1;
+  for (size_t p = 0; p < docs.Pages.size(); ++p) {
+    TDocument& doc = *docs.Pages[p];
+    std::cout << "page " << p + 1 << ": " << doc.Caption << "\n";
+    std::cout << "end time: " << Norm(doc.Traces.EndTime) << "\n";
+    for (int i = 0; i < doc.Traces.Count(); ++i) {
+      const TWaveForm& t = *doc.Traces[i];
+      std::cout << i << "\t" << t.Data->Name << "\t" << (t.IsBus() ? "bus" : "signal") << "\t" << t.Data->Channel
+                << "\t" << t.Data->RunCount();
+      if (t.IsBus()) std::cout << "\t" << (t.Decoder ? t.Decoder->Name : std::string("(none)"));
+      std::cout << "\n";
+    }
+  }
+  return 0;
+}
+
+bool PageSelected(const TArgs& a, size_t Index) { return a.Page == 0 || static_cast<size_t>(a.Page) == Index + 1; }
+
+int Decode(const TArgs& a) {
+  TDocumentCollection docs;
+  if (!Load(a.File, docs)) return 1;
+  if (a.Page > 0 && static_cast<size_t>(a.Page) > docs.Pages.size()) {
+    std::cerr << "olm: the document has no page " << a.Page << "\n";
+    return 2;
+  }
+  bool found = a.Bus.empty();
+  char code[16];
+  for (size_t p = 0; p < docs.Pages.size(); ++p) {
+    if (!PageSelected(a, p)) continue;
+    TDocument& doc = *docs.Pages[p];
+    for (int i = 0; i < doc.Traces.Count(); ++i) {
+      TWaveForm& bus = *doc.Traces[i];
+      if (!bus.IsBus() || (!a.Bus.empty() && bus.Data->Name != a.Bus)) continue;
+      found = true;
+      bus.DecodeIfChanged();
+      bus.Radix = 0;
+      std::cout << "# page " << p + 1 << " bus " << bus.Data->Name << " decoder "
+                << (bus.Decoder ? bus.Decoder->Name : std::string("(none)")) << "\n";
+      const TWaveFormData& data = *bus.Data;
+      for (int32_t r = 0; r < data.RunCount(); ++r) {
+        int64_t start = 0, end = 0;
+        data.RunBounds(r, start, end);
+        const uint32_t value = static_cast<size_t>(r) < data.BusValues.size() ? data.BusValues[r] : 0;
+        std::snprintf(code, sizeof code, "%08X", value);
+        std::cout << start << "\t" << end << "\t" << code << "\t" << bus.RunText(r) << "\n";
+      }
+    }
+  }
+  if (!found) {
+    std::cerr << "olm: no bus named '" << a.Bus << "'\n";
+    return 2;
+  }
+  return 0;
+}
+
+int Export(const TArgs& a) {
+  TDocumentCollection docs;
+  if (!Load(a.File, docs)) return 1;
+  const size_t page = a.Page > 0 ? static_cast<size_t>(a.Page) : 1;
+  if (page > docs.Pages.size()) {
+    std::cerr << "olm: the document has no page " << page << "\n";
+    return 2;
+  }
+  const std::string text = docs.Pages[page - 1]->StateList.ExportText();
+  if (a.Output.empty()) {
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return std::cout.good() ? 0 : 1;
+  }
+  std::ofstream out(a.Output, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out.good()) {
+    std::cerr << "olm: cannot write '" << a.Output << "'\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Samples(int argc, char** argv) {
+  if (argc >= 3 && IsHelp(argv[2])) {
+    std::cout << kSamplesHelp;
+    return 0;
+  }
+  if (argc != 3) return UsageError(argc < 3 ? "missing folder" : "too many arguments", kSamplesHelp);
+  const std::string error = WriteSampleDocuments(argv[2]);
+  if (!error.empty()) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    PrintUsage(std::cerr);
+    std::cerr << kUsage;
     return 2;
   }
-  if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-    PrintUsage(std::cout);
+  const std::string command = argv[1];
+  if (IsHelp(argv[1])) {
+    std::cout << kUsage;
     return 0;
   }
-  if (!std::strcmp(argv[1], "--version")) {
+  if (command == "--version") {
     std::cout << "olm " OLM_VERSION_TEXT "\n";
     return 0;
   }
-  std::cerr << "olm: unknown command '" << argv[1] << "'\n";
-  PrintUsage(std::cerr);
+  struct TCommand {
+    const char* Name;
+    const char* Help;
+    bool Page, Bus, Output;
+    int (*Run)(const TArgs&);
+  } commands[] = {
+      {"info", kInfoHelp, false, false, false, Info},
+      {"decode", kDecodeHelp, true, true, false, Decode},
+      {"export", kExportHelp, true, false, true, Export},
+  };
+  if (command == "samples") return Samples(argc, argv);
+  for (const auto& c : commands) {
+    if (command != c.Name) continue;
+    const TArgs a = ParseArgs(argc, argv, c.Page, c.Bus, c.Output);
+    if (a.Help) {
+      std::cout << c.Help;
+      return 0;
+    }
+    if (!a.Error.empty()) return UsageError(a.Error, c.Help);
+    return c.Run(a);
+  }
+  std::cerr << "olm: unknown command '" << command << "'\n\n" << kUsage;
   return 2;
 }

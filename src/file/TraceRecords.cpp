@@ -1,0 +1,173 @@
+#include "file/TraceRecords.h"
+
+#include "model/WaveFormList.h"
+#include "protocols/ProtocolRecord.h"
+
+namespace {
+
+constexpr uint32_t kSignalHead = 132;
+constexpr uint32_t kSignalHeadV2000 = 116;
+constexpr uint32_t kOldSignalHead = 112;
+constexpr uint32_t kBusHead = 136;
+constexpr size_t kNameField = 65;
+
+void PutCopy(TByteWriter& W, const TOLMFileCompID& Header) {
+  const auto copy = EncodeOLMFileCompID(Header);
+  W.PutBytes(copy.data(), copy.size());
+}
+
+// Reads Count run ends; the array never grows beyond what the stream holds.
+// Returns false when fewer bytes than DataSize arrived.
+bool ReadRuns(TStreamReader& Stream, TWaveFormData& Data, uint32_t DataSize) {
+  std::vector<uint8_t> bytes;
+  const bool complete = Stream.ReadBlock(bytes, DataSize / 8 * 8);
+  const size_t runs = bytes.size() / 8;
+  Data.RunEnds.resize(runs);
+  for (size_t i = 0; i < runs; ++i) Data.RunEnds[i] = GetLE<int64_t>(bytes.data() + 8 * i);
+  return complete && bytes.size() == DataSize;
+}
+
+void TakeLook(TWaveForm& Trace, const uint8_t* Colors) {
+  Trace.LineColor = GetLE<uint32_t>(Colors);
+  Trace.BackColor = GetLE<uint32_t>(Colors + 4);
+  Trace.SetHeight(GetLE<int32_t>(Colors + 8));
+}
+
+void ReadSignal(TWaveForm& Trace, TStreamReader& Stream, std::string& Error, const TOLMFileCompID& Header) {
+  const bool current = Header.Version() == OLMSignalRecordVersion;
+  const uint32_t headSize = current ? kSignalHead : kSignalHeadV2000;
+  std::vector<uint8_t> head;
+  if (!Stream.ReadBlock(head, headSize)) return;  // the end of the file ends reading
+  if (!CheckOLMFileCompID(Header, head.data())) {
+    Error = OLMMessages::IncorrectWaveFormHeader;
+    return;
+  }
+  TakeLook(Trace, head.data() + 16);
+  Trace.BusDisplay = head[28];
+  Trace.Data->Name = GetFieldString(head.data() + 32, kNameField);
+  uint32_t dataSize;
+  if (current) {
+    Trace.Data->Channel = GetLE<int32_t>(head.data() + 100);
+    Trace.Visible = head[104] != 0;
+    dataSize = GetLE<uint32_t>(head.data() + 116);
+  } else {
+    dataSize = GetLE<uint32_t>(head.data() + 100);
+  }
+  if (!ReadRuns(Stream, *Trace.Data, dataSize)) Error = OLMMessages::IncorrectWaveFormDataSize;
+}
+
+void ReadBus(TWaveForm& Trace, TStreamReader& Stream, std::string& Error, const TOLMFileCompID& Header) {
+  std::vector<uint8_t> head;
+  if (!Stream.ReadBlock(head, kBusHead)) return;
+  if (!CheckOLMFileCompID(Header, head.data())) {
+    Error = OLMMessages::IncorrectWaveFormHeader;
+    return;
+  }
+  TakeLook(Trace, head.data() + 16);
+  const int32_t display = GetLE<int32_t>(head.data() + 28);
+  Trace.BusDisplay = display < 2 ? 1 : static_cast<uint8_t>(display);
+  Trace.Data->Name = GetFieldString(head.data() + 32, kNameField);
+  Trace.Visible = head[97] != 0;
+  Trace.Data->RunEnds.clear();
+  Trace.Data->BusValues.clear();
+  const uint32_t sourcesSize = GetLE<uint32_t>(head.data() + 112);
+  std::vector<uint8_t> bytes;
+  const bool complete = Stream.ReadBlock(bytes, sourcesSize / 4 * 4);
+  Trace.Data->StoredSourceIndices.clear();
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
+    Trace.Data->StoredSourceIndices.push_back(GetLE<int32_t>(bytes.data() + i));
+  Trace.Data->HasStoredSources = true;
+  if (!complete || bytes.size() != sourcesSize) Error = OLMMessages::IncorrectWaveFormDataSize;
+  Trace.Data->Kind = wkBus;
+  Trace.Data->Channel = 16;
+}
+
+}  // namespace
+
+void SaveToStream(TStreamWriter& Stream, const TWaveForm& Trace, const TWaveFormList& List) {
+  const TWaveFormData& data = *Trace.Data;
+  TByteWriter w;
+  if (data.Kind != wkBus) {
+    const uint32_t dataSize = static_cast<uint32_t>(8 * data.RunEnds.size());
+    const auto header =
+        WriteToStreamOLMFileCompID(Stream, ccPageContent, ckSignal, kSignalHead + dataSize, OLMSignalRecordVersion);
+    PutCopy(w, header);
+    w.Put<uint32_t>(Trace.LineColor);
+    w.Put<uint32_t>(Trace.BackColor);
+    w.Put<int32_t>(Trace.TraceHeight);
+    w.Put<uint32_t>(Trace.BusDisplay);
+    w.PutString(data.Name, kNameField);
+    w.PutZeros(3);
+    w.Put<int32_t>(data.Channel);
+    w.Put<uint8_t>(Trace.Visible ? 1 : 0);
+    w.PutZeros(11);
+    w.Put<uint32_t>(dataSize);
+    w.Put<uint32_t>(kSignalHead);
+    w.Put<uint32_t>(0);
+    w.Put<uint32_t>(kSignalHead + dataSize);
+    Stream.PutBlock(w);
+    // The run ends in chunks, so a long signal needs no second copy in memory.
+    TByteWriter chunk;
+    for (size_t i = 0; i < data.RunEnds.size(); ++i) {
+      chunk.Put<int64_t>(data.RunEnds[i]);
+      if (chunk.Bytes.size() >= 1 << 16) {
+        Stream.PutBlock(chunk);
+        chunk.Bytes.clear();
+      }
+    }
+    Stream.PutBlock(chunk);
+    return;
+  }
+  const uint32_t sourcesSize = static_cast<uint32_t>(4 * data.Sources.size());
+  const auto header = WriteToStreamOLMFileCompID(Stream, ccPageContent, ckBus, kBusHead + sourcesSize, OLMRecordVersion);
+  PutCopy(w, header);
+  w.Put<uint32_t>(Trace.LineColor);
+  w.Put<uint32_t>(Trace.BackColor);
+  w.Put<int32_t>(Trace.TraceHeight);
+  w.Put<int32_t>(Trace.BusDisplay);
+  w.PutString(data.Name, kNameField);
+  w.Put<uint8_t>(Trace.Visible ? 1 : 0);
+  w.PutZeros(14);
+  w.Put<uint32_t>(sourcesSize);
+  w.Put<uint32_t>(kBusHead);
+  w.Put<uint32_t>(0);
+  w.Put<uint32_t>(kBusHead + sourcesSize);
+  w.Put<uint32_t>(0);
+  w.Put<uint32_t>(kBusHead + sourcesSize);
+  for (const TWaveForm* source : data.Sources) w.Put<int32_t>(source ? List.IndexOf(source) : -1);
+  Stream.PutBlock(w);
+  if (Trace.Decoder) Trace.Decoder->SaveToStream(Stream);
+}
+
+void SaveToStream(TStreamWriter& Stream, const TWaveFormList& List) {
+  for (int i = 0; i < List.Count(); ++i) SaveToStream(Stream, *List[i], List);
+}
+
+void LoadComponent(TWaveFormList& List, TStreamReader& Stream, std::string& Error, const TOLMFileCompID& Header) {
+  if (Header.Kind() == ckBusProtocol) {
+    // Settings belong to the trace read last; without one they are left
+    // unread, and the next header read fails on them.
+    if (List.Count() > 0) ReadProtocolRecord(Stream, Error, Header, List[List.Count() - 1]);
+    return;
+  }
+  TWaveForm* trace = List.AddSignal();
+  if (Header.Kind() == ckBus) {
+    ReadBus(*trace, Stream, Error, Header);
+  } else if (Header.Version() == OLMSignalRecordVersion || Header.Version() == OLMRecordVersion) {
+    ReadSignal(*trace, Stream, Error, Header);
+  }
+}
+
+void LoadOldTrace(TWaveFormList& List, TStreamReader& Stream, std::string& Error, const TOLMFileCompID1& Header) {
+  TWaveForm* trace = List.AddSignal();
+  std::vector<uint8_t> head;
+  if (!Stream.ReadBlock(head, kOldSignalHead)) return;
+  if (!CheckOLMFileCompID1(Header, head.data())) {
+    Error = OLMMessages::IncorrectWaveFormHeader;
+    return;
+  }
+  TakeLook(*trace, head.data() + 12);
+  trace->BusDisplay = head[24];
+  trace->Data->Name = GetFieldString(head.data() + 28, kNameField);
+  if (!ReadRuns(Stream, *trace->Data, GetLE<uint32_t>(head.data() + 96))) Error = OLMMessages::IncorrectWaveFormDataSize;
+}

@@ -8,7 +8,7 @@
 namespace {
 
 using TTexts = std::vector<std::string>;
-constexpr int64_t Q = TI2CWave::Q;
+constexpr int64_t Q = TI2CWave::DefaultQ;
 
 struct TDecoded {
   TWaveFormList List;

@@ -6,8 +6,9 @@
 
 class TI2CWave : public TLines {
 public:
-  static constexpr int64_t Q = 10;
-  TI2CWave() : TLines(2) {}
+  static constexpr int64_t DefaultQ = 10;
+  const int64_t Q;
+  explicit TI2CWave(int64_t AQ = DefaultQ) : TLines(2), Q(AQ) {}
 
   void Lv(int SCL, int SDA, int64_t Duration) { Hold(static_cast<uint32_t>(SCL | SDA << 1), Duration); }
   void Idle(int64_t Duration = 100) { Lv(1, 1, Duration); }

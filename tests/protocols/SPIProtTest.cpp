@@ -8,7 +8,7 @@
 namespace {
 
 using TTexts = std::vector<std::string>;
-constexpr int64_t Q = TSPIWave::Q;
+constexpr int64_t Q = TSPIWave::DefaultQ;
 
 // Which lines the bus gets: CLK, DI, DO, CS by line number, -1 for none.
 struct TSPIBus {

@@ -6,10 +6,11 @@
 
 class TSPIWave : public TLines {
 public:
-  static constexpr int64_t Q = 10;
+  static constexpr int64_t DefaultQ = 10;
+  const int64_t Q;
   int CLK = 0, DI = 0, DO = 0, CS = 1;
 
-  TSPIWave() : TLines(4) {}
+  explicit TSPIWave(int64_t AQ = DefaultQ) : TLines(4), Q(AQ) {}
 
   void Put(int64_t Duration) { Hold(static_cast<uint32_t>(CLK | DI << 1 | DO << 2 | CS << 3), Duration); }
   void Idle(int64_t Duration = 100) {

@@ -57,7 +57,7 @@ void TTraceRenderer::Render(TWaveForm& Trace, TTraceCanvas& Canvas, int64_t Span
 
   if (Trace.Visible && Trace.IsBus()) {
     if (Trace.BusDisplay != 1 && Trace.BusDisplay != 2) return;  // an unknown look keeps its old picture
-    if (Trace.Data->SourcesChanged && Trace.Decoder) Trace.Decoder->Decode();
+    Trace.DecodeIfChanged();
   }
 
   Canvas.Clear(Trace.BackColor);

@@ -1,0 +1,647 @@
+#include "app/ui/MainForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/Document.h"
+#include "app/ui/MessageBoxes.h"
+#include "view/ui/Analyser.h"
+#include "view/ui/AnlForm.h"
+#include "view/ui/NamesGrid.h"
+
+#ifdef OLM_HAVE_DOCUMENT_FILE
+#include "file/DocumentFile.h"
+
+// Pages that the document reader makes become tabs of the main window.
+class TPageHost : public TDocumentHost {
+public:
+  explicit TPageHost(TMainForm& AForm) : Form(AForm) {}
+  TDocument* CreatePage() override {
+    TAnlForm* page = Form.CreatePage();
+    Form.LoadedPages.push_back(page);
+    return &page->Doc;
+  }
+  TDocument* CurrentPage() override { return Form.CurrentPage ? &Form.CurrentPage->Doc : nullptr; }
+
+private:
+  TMainForm& Form;
+};
+#else
+class TPageHost {
+public:
+  explicit TPageHost(TMainForm&) {}
+};
+#endif
+
+namespace {
+
+std::string FileNameBytes(const QString& Name) { return QFile::encodeName(Name).toStdString(); }
+QString FileNameText(const std::string& Name) { return QFile::decodeName(QByteArray::fromStdString(Name)); }
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent), Host(new TPageHost(*this)) {
+  setObjectName("MainForm");
+  resize(1100, 720);
+  PageControl = new QTabWidget(this);
+  PageControl->setObjectName("PageControl");
+  PageControl->setTabsClosable(true);
+  PageControl->setMovable(false);
+  PageControl->setDocumentMode(true);
+  setCentralWidget(PageControl);
+
+  // The tab list button: every open page by name.
+  auto* tabList = new QToolButton(PageControl);
+  tabList->setArrowType(Qt::DownArrow);
+  tabList->setAutoRaise(true);
+  tabList->setPopupMode(QToolButton::InstantPopup);
+  auto* tabMenu = new QMenu(tabList);
+  tabList->setMenu(tabMenu);
+  connect(tabMenu, &QMenu::aboutToShow, this, [this, tabMenu] {
+    tabMenu->clear();
+    for (int i = 0; i < PageControl->count(); ++i)
+      tabMenu->addAction(PageControl->tabText(i), this, [this, i] { PageControl->setCurrentIndex(i); });
+  });
+  PageControl->setCornerWidget(tabList, Qt::TopRightCorner);
+
+  CreateActions();
+  CreateMenus();
+  CreateToolBars();
+  CreateDocks();
+  CreateStatusBar();
+  ConnectActions();
+
+  connect(PageControl, &QTabWidget::currentChanged, this, [this](int) { TabChanged(); });
+  connect(PageControl, &QTabWidget::tabCloseRequested, this, [this](int Index) {
+    PageControl->setCurrentIndex(Index);
+    ClosePage();
+  });
+  PageControl->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(PageControl->tabBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& P) {
+    const int index = PageControl->tabBar()->tabAt(P);
+    if (index < 0) return;
+    PageControl->setCurrentIndex(index);
+    QMenu menu;
+    menu.addAction(CloseAction);
+    menu.exec(PageControl->tabBar()->mapToGlobal(P));
+  });
+
+  AskOpenFileNames = [this] {
+    return QFileDialog::getOpenFileNames(this, "Open", QString(),
+                                         "OLM Files (*.olm);;LTF Files (*.ltf);;All files (*)");
+  };
+  AskSaveFileName = [this](const QString& Current) {
+    return QFileDialog::getSaveFileName(this, "Save As", Current, "OLM Files (*.olm);;All Files (*)");
+  };
+
+  UntitledCount = 0;
+  DisablePageCommands();
+  setWindowTitle(Title);
+}
+
+TMainForm::~TMainForm() {
+  // Pages first: they call back into the window while they go.
+  disconnect(PageControl, nullptr, this, nullptr);
+  while (PageControl->count()) delete PageControl->widget(0);
+  delete Host;
+}
+
+QAction* TMainForm::MakeAction(QAction*& Target, const char* Name, const QString& Caption, const QString& Hint,
+                               const QKeySequence& Shortcut, const char* Category) {
+  Target = new QAction(Caption, this);
+  Target->setObjectName(Name);
+  Target->setToolTip(Hint.isEmpty() ? Caption : Hint);
+  Target->setStatusTip(Hint.isEmpty() ? Caption : Hint);
+  if (!Shortcut.isEmpty()) Target->setShortcut(Shortcut);
+  Target->setProperty("category", Category);
+  Actions.push_back(Target);
+  return Target;
+}
+
+void TMainForm::CreateActions() {
+  QStyle* st = style();
+  MakeAction(NewAction, "NewAction", "New", "", {}, "File")->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+  MakeAction(OpenAction, "OpenAction", "Open", "", {}, "File")->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+  MakeAction(SaveAction, "SaveAction", "Save", "", QKeySequence("Ctrl+S"), "File")
+      ->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+  MakeAction(SaveAsAction, "SaveAsAction", "Save As", "Save as", {}, "File");
+  MakeAction(CloseAction, "CloseAction", "Close", "", {}, "File");
+  MakeAction(CloseAllAction, "CloseAllAction", "Close All", "", {}, "File");
+  MakeAction(ExitAction, "ExitAction", "Exit", "", {}, "File");
+
+  MakeAction(UndoAction, "UndoAction", "Undo", "", QKeySequence("Ctrl+Z"), "Edit");
+  MakeAction(RedoAction, "RedoAction", "Redo", "", QKeySequence("Ctrl+Shift+Z"), "Edit");
+  MakeAction(CutAction, "CutAction", "Cut", "", QKeySequence("Ctrl+X"), "Edit");
+  MakeAction(CopyAction, "CopyAction", "Copy", "", QKeySequence("Ctrl+C"), "Edit");
+  MakeAction(PasteAction, "PasteAction", "Paste", "", QKeySequence("Ctrl+V"), "Edit");
+  MakeAction(DeleteAction, "DeleteAction", "Delete", "", QKeySequence(Qt::Key_Delete), "Edit");
+
+  MakeAction(ZoomInAction, "ZoomInAction", "Zoom In", "Zoon in", {}, "View");
+  MakeAction(ZoomOutAction, "ZoomOutAction", "Zoom Out", "Zoom out", {}, "View");
+  MakeAction(ZoomSelectionAction, "ZoomSelectionAction", "Zoom Selection", "", {}, "View");
+  MakeAction(FitInWndowAction, "FitInWndowAction", "Fit in Wndow", "Fit in window", {}, "View");
+  MakeAction(BackAction, "BackAction", "Back", "", {}, "View")->setIcon(st->standardIcon(QStyle::SP_ArrowBack));
+  MakeAction(ForwardAction, "ForwardAction", "Forward", "", {}, "View")
+      ->setIcon(st->standardIcon(QStyle::SP_ArrowForward));
+  MakeAction(RefreshAction, "RefreshAction", "Refresh", "", QKeySequence(Qt::Key_F5), "View")
+      ->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
+  MakeAction(SignalBusVisibilityAction, "SignalBusVisibilityAction", "Signal/Bus Visibility", "", {}, "View");
+  MakeAction(ShowHideProtocolAction, "ShowHideProtocolAction", "Protocol", "", {}, "View");
+  MakeAction(RunAnalyzerAction, "RunAnalyzerAction", "Run Analyzer", "Run  analyzer", {}, "Analyzer")
+      ->setIcon(st->standardIcon(QStyle::SP_MediaPlay));
+
+  MakeAction(AddSignalAction, "AddSignalAction", "Add Signal", "", {}, "Signal/Bus");
+  MakeAction(InsertSignalAction, "InsertSignalAction", "Insert Signal", "", {}, "Signal/Bus");
+  MakeAction(AddBusAction, "AddBusAction", "Add Bus", "", {}, "Signal/Bus");
+  MakeAction(DeleteSignalAction, "DeleteSignalAction", "Delete Signal/Bus", "", {}, "Signal/Bus");
+  MakeAction(InvertSignalAction, "InvertSignalAction", "Invert Signal", "", {}, "Signal/Bus");
+  MakeAction(AddSignalBusToSLViewAction, "AddSignalBusToSLViewAction", "Add To State List", "", {}, "Signal/Bus");
+  MakeAction(DeleteSignalBusFromSLViewAction, "DeleteSignalBusFromSLViewAction", "Remove From State List", "", {},
+             "Signal/Bus");
+  MakeAction(SignalPropertiesAction, "SignalPropertiesAction", "Properties", "", {}, "Signal/Bus");
+  MakeAction(SignalBusVisibleAction, "SignalBusVisibleAction", "Visible", "", {}, "Signal/Bus")->setCheckable(true);
+
+  MakeAction(GoToBeginningAction, "GoToBeginningAction", "Go To Begining", "Go to beginning", {}, "Waveform")
+      ->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
+  MakeAction(GoToEndAction, "GoToEndAction", "GoTo End", "Go to end", {}, "Waveform")
+      ->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
+  MakeAction(GotoTimeAction, "GotoTimeAction", "Go To Time", "", {}, "Waveform");
+  MakeAction(SyncToSLViewAction, "SyncToSLViewAction", "Synchronized", "", {}, "Waveform")->setCheckable(true);
+  MakeAction(SelectModeAction, "SelectModeAction", "Select Mode", "Measurement mode", {}, "Waveform")
+      ->setCheckable(true);
+  MakeAction(EditModeAction, "EditModeAction", "Edit Mode", "Edit mode", {}, "Waveform")->setCheckable(true);
+  MakeAction(MeasureModeAction, "MeasureModeAction", "Measure Mode", "", {}, "Waveform")->setCheckable(true);
+  MakeAction(PlaceCursorAction, "PlaceCursorAction", "Place Cursor", "Place cursor", {}, "Waveform");
+  MakeAction(DeleteCursorAction, "DeleteCursorAction", "Delete Cursor", "Delete cursor", {}, "Waveform");
+  MakeAction(PropertiesAction, "PropertiesAction", "Properties", "", {}, "Waveform");
+  MakeAction(InsertCommentAction, "InsertCommentAction", "Insert Comment", "Insert comment", {}, "Waveform");
+  MakeAction(DeleteCommentAction, "DeleteCommentAction", "Delete Comment", "Delete comment", {}, "Waveform");
+
+  MakeAction(ArrangeColumnStateListAction, "ArrangeColumnStateListAction", "Arrange Columns", "", {}, "State List");
+  MakeAction(SyncToWFViewAction, "SyncToWFViewAction", "Synchronized", "", {}, "State List")->setCheckable(true);
+  SyncToWFViewAction->setChecked(true);
+  MakeAction(StateListCopyAction, "StateListCopyAction", "Copy", "", {}, "State List");
+  MakeAction(StateListSaveAction, "StateListSaveAction", "Save", "", {}, "State List");
+
+  MakeAction(NewTimeIntervalAction, "NewTimeIntervalAction", "New Time Interval Measurement",
+             "New time interval measurement", {}, "Measurement")
+      ->setIconText("New Time Interval");
+  MakeAction(NewValueAtAction, "NewValueAtAction", "New Value At Measurement", "New value at measurement", {},
+             "Measurement")
+      ->setIconText("New Value At");
+  MakeAction(DeleteSelMeasurementAction, "DeleteSelMeasurementAction", "Delete", "", {}, "Measurement");
+  MakeAction(SetListViewAction, "SetListViewAction", "List", "", {}, "Measurement");
+  MakeAction(SetReportViewAction, "SetReportViewAction", "Detail", "", {}, "Measurement");
+  MakeAction(MeasurementListRefreshAction, "MeasurementListRefreshAction", "Refresh", "", {}, "Measurement");
+  MakeAction(MeasurementPropertiesAction, "MeasurementPropertiesAction", "Properties", "", {}, "Measurement");
+
+  MakeAction(CustomizeAction, "CustomizeAction", "Customize", "", {}, "Tools");
+  MakeAction(ContentsAction, "ContentsAction", "Contents", "", {}, "Help");
+  MakeAction(HomePageAction, "HomePageAction", "KORVANTE Home Page", "", {}, "Help");
+  MakeAction(NewsAction, "NewsAction", "KORVANTE News", "", {}, "Help");
+  MakeAction(CheckUpdatesAction, "CheckUpdatesAction", "Check for Updates", "", {}, "Help");
+  MakeAction(AboutAction, "AboutAction", "About", "", {}, "Help");
+
+  auto* modes = new QActionGroup(this);
+  for (QAction* a : {SelectModeAction, EditModeAction, MeasureModeAction}) modes->addAction(a);
+  SelectModeAction->setChecked(true);
+
+  MeasurementGroup = {NewTimeIntervalAction, NewValueAtAction, DeleteSelMeasurementAction, MeasurementPropertiesAction,
+                      MeasurementListRefreshAction, SetListViewAction, SetReportViewAction};
+  SignalBusGroup = {AddSignalAction, DeleteSignalAction, SignalPropertiesAction, InsertSignalAction,
+                    AddBusAction, AddSignalBusToSLViewAction, DeleteSignalBusFromSLViewAction, InvertSignalAction};
+  StateListGroup = {AddBusAction, ArrangeColumnStateListAction, StateListCopyAction, StateListSaveAction,
+                    SyncToWFViewAction};
+  ViewGroup = {ZoomInAction, ZoomOutAction, ZoomSelectionAction, RefreshAction, FitInWndowAction,
+               SignalBusVisibilityAction, CloseAction, CloseAllAction, SyncToSLViewAction};
+}
+
+void TMainForm::CreateMenus() {
+  QMenuBar* bar = menuBar();
+  QMenu* file = bar->addMenu("&File");
+  file->addAction(NewAction);
+  file->addSeparator();
+  file->addAction(OpenAction);
+  RecentFilesMenu = file->addMenu("Recent Files");
+  file->addAction(SaveAction);
+  file->addAction(SaveAsAction);
+  file->addSeparator();
+  file->addAction(CloseAction);
+  file->addAction(CloseAllAction);
+  file->addSeparator();
+  file->addAction(ExitAction);
+  RebuildRecentMenu();
+
+  QMenu* edit = bar->addMenu("&Edit");
+  edit->addActions({UndoAction, RedoAction});
+  edit->addSeparator();
+  edit->addActions({CutAction, CopyAction, PasteAction, DeleteAction});
+
+  QMenu* view = bar->addMenu("&View");
+  view->addActions({ZoomInAction, ZoomOutAction, ZoomSelectionAction, FitInWndowAction});
+  view->addSeparator();
+  view->addActions({BackAction, ForwardAction});
+  view->addSeparator();
+  view->addAction(RefreshAction);
+  view->addSeparator();
+  view->addAction(SignalBusVisibilityAction);
+
+  bar->addMenu("Analyzer")->addAction(RunAnalyzerAction);
+
+  QMenu* signal = bar->addMenu("Signal/Bus");
+  signal->addActions({AddSignalAction, InsertSignalAction, AddBusAction, DeleteSignalAction, InvertSignalAction});
+  signal->addSeparator();
+  signal->addActions({AddSignalBusToSLViewAction, DeleteSignalBusFromSLViewAction});
+  signal->addSeparator();
+  signal->addAction(SignalPropertiesAction);
+
+  QMenu* wave = bar->addMenu("Waveform");
+  wave->addActions({GoToBeginningAction, GoToEndAction, GotoTimeAction});
+  wave->addMenu("Go To Cursor");
+  wave->addSeparator();
+  wave->addAction(SyncToSLViewAction);
+  wave->addSeparator();
+  wave->addActions({SelectModeAction, EditModeAction});
+
+  QMenu* state = bar->addMenu("State List");
+  state->addActions({ArrangeColumnStateListAction, SyncToWFViewAction});
+  state->addSeparator();
+  state->addActions({StateListCopyAction, StateListSaveAction});
+
+  QMenu* measure = bar->addMenu("Measurement");
+  measure->addActions({NewTimeIntervalAction, NewValueAtAction, DeleteSelMeasurementAction});
+  measure->addSeparator();
+  QMenu* measureView = measure->addMenu("Measurement View");
+  measureView->addActions({SetListViewAction, SetReportViewAction});
+  measure->addAction(MeasurementListRefreshAction);
+  measure->addSeparator();
+  measure->addAction(MeasurementPropertiesAction);
+
+  bar->addMenu("Tools")->addAction(CustomizeAction);
+  bar->addMenu("Help")->addActions({ContentsAction, HomePageAction, NewsAction, CheckUpdatesAction, AboutAction});
+}
+
+void TMainForm::CreateToolBars() {
+  auto make = [this](const char* Name) {
+    QToolBar* bar = addToolBar(Name);
+    bar->setObjectName(Name);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize(QSize(16, 16));
+    return bar;
+  };
+  make("File")->addActions({NewAction, OpenAction, SaveAction});
+  make("Edit")->addActions({UndoAction, RedoAction, CutAction, CopyAction, PasteAction, DeleteAction});
+  QToolBar* view = make("View");
+  view->addActions({ZoomInAction, ZoomOutAction, ZoomSelectionAction, FitInWndowAction});
+  view->addSeparator();
+  view->addActions({BackAction, ForwardAction, RefreshAction});
+  view->addSeparator();
+  view->addActions({GoToBeginningAction, GoToEndAction});
+  QToolBar* mode = make("Analyzer mode");
+  mode->addAction(RunAnalyzerAction);
+  mode->addSeparator();
+  mode->addActions({SelectModeAction, EditModeAction});
+}
+
+void TMainForm::CreateDocks() {
+  MessagesDock = new QDockWidget("Messages", this);
+  MessagesDock->setObjectName("MessagesDock");
+  MessagesDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                            QDockWidget::DockWidgetFloatable);
+  Messages = new QTextEdit(MessagesDock);
+  Messages->setReadOnly(true);
+  Messages->setLineWrapMode(QTextEdit::NoWrap);
+  Messages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Messages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  MessagesDock->setWidget(Messages);
+  MeasurementsDock = new QDockWidget("Measurements", this);
+  MeasurementsDock->setObjectName("MeasurementsDock");
+  MeasurementsDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  MeasurementsDock->setWidget(new QWidget(MeasurementsDock));
+  addDockWidget(Qt::BottomDockWidgetArea, MessagesDock);
+  addDockWidget(Qt::BottomDockWidgetArea, MeasurementsDock);
+  tabifyDockWidget(MessagesDock, MeasurementsDock);
+  MessagesDock->raise();
+  resizeDocks({MessagesDock}, {83}, Qt::Vertical);
+}
+
+void TMainForm::CreateStatusBar() {
+  const int widths[] = {100, 100, 100, 55, 0};
+  for (int i = 0; i < 5; ++i) {
+    StatusPanels[i] = new QLabel(this);
+    StatusPanels[i]->setFrameShape(QFrame::Panel);
+    StatusPanels[i]->setFrameShadow(QFrame::Sunken);
+    if (widths[i])
+      StatusPanels[i]->setFixedWidth(widths[i]);
+    statusBar()->addWidget(StatusPanels[i], widths[i] ? 0 : 1);
+  }
+}
+
+void TMainForm::ForCurrent(const std::function<void(TAnlForm&)>& Do) {
+  if (CurrentPage) Do(*CurrentPage);
+}
+
+void TMainForm::ConnectActions() {
+  connect(NewAction, &QAction::triggered, this, [this] { NewPage(); });
+  connect(OpenAction, &QAction::triggered, this, [this] { OpenFiles(AskOpenFileNames()); });
+  connect(SaveAction, &QAction::triggered, this, [this] { ForCurrent([this](TAnlForm& P) { Save(&P); }); });
+  connect(SaveAsAction, &QAction::triggered, this, [this] { ForCurrent([this](TAnlForm& P) { SaveAs(&P); }); });
+  connect(CloseAction, &QAction::triggered, this, [this] { ClosePage(); });
+  connect(CloseAllAction, &QAction::triggered, this, [this] { CloseAll(); });
+  connect(ExitAction, &QAction::triggered, this, [this] { close(); });
+
+  connect(UndoAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.Doc.EditHistory.Undo(); }); });
+  connect(RedoAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.Doc.EditHistory.Redo(); }); });
+
+  auto view = [this](QAction* Action, void (TAnalyser::*Op)()) {
+    connect(Action, &QAction::triggered, this, [this, Op] { ForCurrent([Op](TAnlForm& P) { (P.View->*Op)(); }); });
+  };
+  view(ZoomInAction, &TAnalyser::ZoomIn);
+  view(ZoomOutAction, &TAnalyser::ZoomOut);
+  view(ZoomSelectionAction, &TAnalyser::ZoomToSelection);
+  view(FitInWndowAction, &TAnalyser::FitInWindow);
+  view(GoToBeginningAction, &TAnalyser::GoToBeginning);
+  view(GoToEndAction, &TAnalyser::GoToEnd);
+  connect(BackAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.View->Back(); }); });
+  connect(ForwardAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.View->Forward(); }); });
+  connect(RefreshAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.Refresh(); }); });
+  connect(ShowHideProtocolAction, &QAction::triggered, this,
+          [this] { ForCurrent([](TAnlForm& P) { P.ShowHideProtocol(); }); });
+  connect(AddSignalAction, &QAction::triggered, this, [this] {
+    ForCurrent([](TAnlForm& P) { P.AddSignal(); });
+    DeleteSignalAction->setEnabled(true);
+  });
+  connect(SyncToSLViewAction, &QAction::triggered, this,
+          [this](bool On) { ForCurrent([On](TAnlForm& P) { P.Synchronized = On; }); });
+  connect(SelectModeAction, &QAction::triggered, this, [this] { SetEditorMode(amSelect); });
+  connect(EditModeAction, &QAction::triggered, this, [this] { SetEditorMode(amEdit); });
+  connect(MeasureModeAction, &QAction::triggered, this, [this] { SetEditorMode(amMeasure); });
+
+  connect(ContentsAction, &QAction::triggered, this, [] {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/help/lanx.pdf"));
+  });
+  connect(HomePageAction, &QAction::triggered, this, [this] {
+    const QUrl url(QString::fromStdString(HomePageUrl));
+    if (url.scheme() == "http" || url.scheme() == "https") QDesktopServices::openUrl(url);
+  });
+}
+
+// ---- pages -----------------------------------------------------------------
+
+TAnlForm* TMainForm::CreatePage() {
+  auto* page = new TAnlForm(PageControl);
+  TAnalyser* view = page->View;
+  view->OnMouseMove = [this](TAnalyser*, const std::string& T0, const std::string& T1, const std::string& Dt, uint32_t) {
+    StatusPanels[0]->setText(QString::fromStdString(T0));
+    StatusPanels[1]->setText(QString::fromStdString(T1));
+    StatusPanels[2]->setText(QString::fromStdString(Dt));
+  };
+  page->OnModified = [this, page](TBasePage*, bool Flag) {
+    if (CurrentPage) UpdateCaption(CurrentPage->FileName(), Flag);
+    (void)page;
+  };
+  page->OnChangeFileName = [this, page](TBasePage*, const std::string&) {
+    const int index = PageControl->indexOf(page);
+    if (index >= 0) PageControl->setTabText(index, FileNameText(page->Doc.Caption));
+  };
+  page->OnSave = [this](TBasePage* P) { return Save(static_cast<TAnlForm*>(P)); };
+  page->Doc.EditHistory.OnChange = [this, page](TUndoRedoEx*, bool CanUndo, bool CanRedo) {
+    if (page != CurrentPage) return;
+    UndoAction->setEnabled(CanUndo);
+    RedoAction->setEnabled(CanRedo);
+  };
+  page->Doc.ViewHistory.OnChange = [this, page](TUndoRedoEx*, bool CanUndo, bool CanRedo) {
+    if (page != CurrentPage) return;
+    BackAction->setEnabled(CanUndo);
+    ForwardAction->setEnabled(CanRedo);
+  };
+  view->OnChangeKeyboardMode = [this](TAnalyser*, TKeyboardMode Mode) {
+    CurrentKeyboardMode = Mode;
+    StatusPanels[3]->setText(Mode == emOver ? "Overwrite" : "Insert");
+  };
+  view->OnChangeSelection = [this](TAnalyser* V, bool Flag) {
+    ZoomSelectionAction->setEnabled(Flag);
+    const bool edit = Flag && V->Mode == amEdit;
+    for (QAction* a : {CopyAction, DeleteAction, CutAction}) a->setEnabled(edit);
+  };
+  view->OnCopy = [this](TAnalyser* V) {
+    if (V->Mode == amEdit) PasteAction->setEnabled(true);
+  };
+  page->OnSetPage = [this](TAnlForm* P) { PageActivated(P); };
+  const int index = PageControl->addTab(page, QString());
+  PageControl->setCurrentIndex(index);
+  return page;
+}
+
+void TMainForm::NewPage() {
+  TAnlForm* page = CreatePage();
+  PageControl->setCurrentWidget(page);
+  page->SetFileName(NextUntitledName());
+  PageControl->setTabText(PageControl->indexOf(page), QString::fromStdString(page->FileName()));
+  page->NewDocument();
+  CurrentPage = static_cast<TAnlForm*>(page->ActivatePage());
+  page->SetModified(false);
+  page->update();
+}
+
+TAnlForm* TMainForm::GetActivePage() const { return qobject_cast<TAnlForm*>(PageControl->currentWidget()); }
+
+void TMainForm::TabChanged() {
+  CurrentPage = GetActivePage();
+  DisablePageCommands();
+  if (CurrentPage) CurrentPage = static_cast<TAnlForm*>(CurrentPage->ActivatePage());
+}
+
+void TMainForm::PageActivated(TAnlForm* Page) {
+  for (QAction* a : {SaveAsAction, SaveAction, SelectModeAction, EditModeAction, MeasureModeAction,
+                     GoToBeginningAction, GoToEndAction, ShowHideProtocolAction, GotoTimeAction})
+    a->setEnabled(true);
+  for (const auto* group : {&MeasurementGroup, &SignalBusGroup, &StateListGroup, &ViewGroup})
+    SetGroupEnabled(*group, true);
+  UndoAction->setEnabled(Page->Doc.EditHistory.CanUndo);
+  RedoAction->setEnabled(Page->Doc.EditHistory.CanRedo);
+  BackAction->setEnabled(Page->Doc.ViewHistory.CanUndo);
+  ForwardAction->setEnabled(Page->Doc.ViewHistory.CanRedo);
+  SyncToSLViewAction->setChecked(Page->Synchronized);
+  DeleteSignalAction->setEnabled(Page->Doc.Traces.Count() > 0);
+  UpdateCaption(Page->FileName(), Page->Modified());
+  Page->View->SetKeyboardMode(CurrentKeyboardMode);
+  SetEditorMode(CurrentEditorMode);
+}
+
+void TMainForm::SetEditorMode(TWFEditorMode Mode) {
+  CurrentEditorMode = Mode;
+  (Mode == amEdit ? EditModeAction : Mode == amMeasure ? MeasureModeAction : SelectModeAction)->setChecked(true);
+  if (!CurrentPage) return;
+  CurrentPage->SetMode(Mode);
+  const bool any = CurrentPage->Doc.Traces.AnySelected();
+  ZoomSelectionAction->setEnabled(any);
+  for (QAction* a : {CopyAction, DeleteAction, CutAction}) a->setEnabled(Mode == amEdit && any);
+  PasteAction->setEnabled(false);  // the trace clipboard comes with editing
+}
+
+void TMainForm::SetGroupEnabled(const std::vector<QAction*>& Group, bool Enabled) {
+  for (QAction* a : Group) a->setEnabled(Enabled);
+}
+
+void TMainForm::DisablePageCommands() {
+  for (QAction* a : {SaveAsAction, SaveAction, SelectModeAction, EditModeAction, MeasureModeAction,
+                     GoToBeginningAction, GoToEndAction, ShowHideProtocolAction, GotoTimeAction})
+    a->setEnabled(false);
+  for (const auto* group : {&MeasurementGroup, &SignalBusGroup, &StateListGroup, &ViewGroup})
+    SetGroupEnabled(*group, false);
+  UpdateCaption("", false);
+}
+
+void TMainForm::UpdateCaption(const std::string& FileName, bool Modified) {
+  if (FileName.empty()) {
+    setWindowTitle(Title);
+    return;
+  }
+  setWindowTitle(QString(Title) + "- " + FileNameText(FileName) + (Modified ? " [Modified]" : ""));
+}
+
+std::string TMainForm::NextUntitledName() { return "Untitled" + std::to_string(++UntitledCount); }
+
+// ---- files -----------------------------------------------------------------
+
+bool TMainForm::OpenFile(const QString& Name) {
+  const QFileInfo info(Name);
+  if (!info.exists()) {
+    ShowMessageBox(this, "Open Error", Name + "\n\r" + "File not found.", QMessageBox::Critical);
+    return true;
+  }
+  const QString ext = info.suffix().toLower();
+  if (ext != "olm" && ext != "ltf") {
+    ShowMessageBox(this, "Open Error", Name + "\n\r" + "Unsuported file type", QMessageBox::Critical);
+    return true;
+  }
+#ifdef OLM_HAVE_DOCUMENT_FILE
+  std::string error;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  LoadedPages.clear();
+  if (ext == "olm") {
+    error = LoadOLMFile(FileNameBytes(Name), *Host);
+  } else {
+    TAnlForm* page = CreatePage();
+    ImportLtf(page->Doc.Traces, FileNameBytes(Name), error);
+    page->View->ResetView();
+    page->SetFileName(FileNameBytes(Name));
+    page->ActivatePage();
+    page->SetModified(false);
+  }
+  QApplication::restoreOverrideCursor();
+  // A file that ended early still shows what it held.
+  for (TAnlForm* page : LoadedPages)
+    if (PageControl->indexOf(page) >= 0) page->ShowTraces();
+  LoadedPages.clear();
+  if (!error.empty()) ShowMessageBox(this, "Error", QString::fromLatin1(error.c_str()), QMessageBox::Critical);
+  // A document that could not be read stays off the recent files; a trace
+  // file shows its error and is opened all the same.
+  if (!error.empty() && ext == "olm") return false;
+  AddRecentFile(Name);
+  return true;
+#else
+  (void)FileNameBytes;
+  ShowMessageBox(this, "Open Error", Name + "\n\r" + "Unsuported file type", QMessageBox::Critical);
+  return true;
+#endif
+}
+
+void TMainForm::OpenFiles(const QStringList& Names) {
+  for (const QString& name : Names)
+    if (!OpenFile(name)) break;
+}
+
+void TMainForm::AddRecentFile(const QString& Name) {
+  RecentFiles.removeAll(Name);
+  RecentFiles.prepend(Name);
+  while (RecentFiles.size() > MaxRecentFiles) RecentFiles.removeLast();
+  RebuildRecentMenu();
+}
+
+void TMainForm::RebuildRecentMenu() {
+  RecentFilesMenu->clear();
+  for (const QString& name : RecentFiles)
+    RecentFilesMenu->addAction(name, this, [this, name] { OpenFile(name); });
+  RecentFilesMenu->setEnabled(!RecentFiles.isEmpty());
+}
+
+bool TMainForm::Save(TAnlForm* Page) {
+  if (!Page) return false;
+  // A new document has no file of its own yet.
+  if (Page->IsNew()) return SaveAs(Page);
+  std::string error;
+  if (!Page->SaveToFile(Page->FileName(), error)) {
+    ShowMessageBox(this, "Error", QString::fromLatin1(error.c_str()), QMessageBox::Critical);
+    return false;
+  }
+  return true;
+}
+
+bool TMainForm::SaveAs(TAnlForm* Page) {
+  if (!Page) return false;
+  const QString name = AskSaveFileName(Page->IsNew() ? QString() : FileNameText(Page->FileName()));
+  if (name.isEmpty()) return false;
+  std::string error;
+  if (!Page->SaveToFile(FileNameBytes(name), error)) {
+    ShowMessageBox(this, "Error", QString::fromLatin1(error.c_str()), QMessageBox::Critical);
+    return false;
+  }
+  AddRecentFile(name);
+  return true;
+}
+
+void TMainForm::ClosePage() {
+  const int index = PageControl->currentIndex();
+  auto* page = qobject_cast<TAnlForm*>(PageControl->widget(index));
+  if (!page || !page->QuerySave()) return;
+  PageControl->removeTab(index);
+  page->deleteLater();
+  if (PageControl->count()) PageControl->setCurrentIndex(std::min(index, PageControl->count() - 1));
+  TabChanged();
+}
+
+void TMainForm::CloseAll() {
+  while (PageControl->count()) {
+    QWidget* page = PageControl->currentWidget();
+    PageControl->removeTab(PageControl->currentIndex());
+    page->deleteLater();
+  }
+  TabChanged();
+}
+
+bool TMainForm::QueryCloseAll() {
+  for (int i = 0; i < PageControl->count(); ++i) {
+    auto* page = qobject_cast<TBasePage*>(PageControl->widget(i));
+    if (page && !page->QuerySave()) return false;
+  }
+  return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event) {
+  if (!QueryCloseAll()) {
+    Event->ignore();
+    return;
+  }
+  QApplication::clipboard()->clear();
+  Event->accept();
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The main window: the document pages as closable tabs, the menu bar and the
+// tool bars built from one list of actions, the "Messages" and
+// "Measurements" panels and the status bar of five panels.
+
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/WaveForm.h"
+#include "view/EditorMode.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTextEdit;
+class QDockWidget;
+class TAnlForm;
+class TDocument;
+class TPageHost;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit TMainForm(QWidget* Parent = nullptr);
+  ~TMainForm() override;
+
+  static constexpr const char* Title = "OLM-USB Logic Analyzer Demo";
+  static constexpr int MaxRecentFiles = 5;
+
+  // The commands.
+  QAction *NewAction, *OpenAction, *SaveAction, *SaveAsAction, *CloseAction, *CloseAllAction, *ExitAction;
+  QAction *UndoAction, *RedoAction, *CutAction, *CopyAction, *PasteAction, *DeleteAction;
+  QAction *ZoomInAction, *ZoomOutAction, *ZoomSelectionAction, *FitInWndowAction, *BackAction, *ForwardAction,
+      *RefreshAction, *SignalBusVisibilityAction, *ShowHideProtocolAction, *RunAnalyzerAction;
+  QAction *AddSignalAction, *InsertSignalAction, *AddBusAction, *DeleteSignalAction, *InvertSignalAction,
+      *AddSignalBusToSLViewAction, *DeleteSignalBusFromSLViewAction, *SignalPropertiesAction, *SignalBusVisibleAction;
+  QAction *GoToBeginningAction, *GoToEndAction, *GotoTimeAction, *SyncToSLViewAction, *SelectModeAction,
+      *EditModeAction, *MeasureModeAction, *PlaceCursorAction, *DeleteCursorAction, *PropertiesAction,
+      *InsertCommentAction, *DeleteCommentAction;
+  QAction *ArrangeColumnStateListAction, *SyncToWFViewAction, *StateListCopyAction, *StateListSaveAction;
+  QAction *NewTimeIntervalAction, *NewValueAtAction, *DeleteSelMeasurementAction, *SetListViewAction,
+      *SetReportViewAction, *MeasurementListRefreshAction, *MeasurementPropertiesAction;
+  QAction *CustomizeAction, *ContentsAction, *HomePageAction, *NewsAction, *CheckUpdatesAction, *AboutAction;
+  // The one action list that the menus and tool bars are built from.
+  std::vector<QAction*> Actions;
+
+  QTabWidget* PageControl = nullptr;
+  QDockWidget* MessagesDock = nullptr;
+  QDockWidget* MeasurementsDock = nullptr;
+  QTextEdit* Messages = nullptr;
+  QMenu* RecentFilesMenu = nullptr;
+  QLabel* StatusPanels[5] = {};
+
+  TAnlForm* CurrentPage = nullptr;
+  int UntitledCount = 0;
+  TKeyboardMode CurrentKeyboardMode = emInsert;
+  TWFEditorMode CurrentEditorMode = amSelect;
+  QStringList RecentFiles;
+  std::string HomePageUrl = "http://www.korvante.com";
+
+  // The file dialogs; the tests answer them instead of a user.
+  std::function<QStringList()> AskOpenFileNames;
+  std::function<QString(const QString& Current)> AskSaveFileName;
+
+  TAnlForm* CreatePage();
+  void NewPage();
+  // Opens one file; false only when a document could not be read.
+  bool OpenFile(const QString& Name);
+  // Opens the files in order; stops at the first that could not be read.
+  void OpenFiles(const QStringList& Names);
+  TAnlForm* GetActivePage() const;
+  void UpdateCaption(const std::string& FileName, bool Modified);
+  void DisablePageCommands();
+  std::string NextUntitledName();
+  bool QueryCloseAll();
+  bool Save(TAnlForm* Page);
+  bool SaveAs(TAnlForm* Page);
+  void ClosePage();
+  void CloseAll();
+  void AddRecentFile(const QString& Name);
+
+protected:
+  void closeEvent(QCloseEvent* Event) override;
+
+private:
+  friend class TPageHost;
+  QAction* MakeAction(QAction*& Target, const char* Name, const QString& Caption, const QString& Hint,
+                      const QKeySequence& Shortcut, const char* Category);
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBars();
+  void CreateDocks();
+  void CreateStatusBar();
+  void ConnectActions();
+  void TabChanged();
+  void PageActivated(TAnlForm* Page);
+  void SetEditorMode(TWFEditorMode Mode);
+  void SetGroupEnabled(const std::vector<QAction*>& Group, bool Enabled);
+  void RebuildRecentMenu();
+  void ForCurrent(const std::function<void(TAnlForm&)>& Do);
+
+  std::vector<QAction*> MeasurementGroup, SignalBusGroup, StateListGroup, ViewGroup;
+  TPageHost* Host = nullptr;
+  std::vector<TAnlForm*> LoadedPages;  // pages made by the file being read
+};

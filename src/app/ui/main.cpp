@@ -1,0 +1,27 @@
+// The program: the main window, then the documents named on the command line.
+
+#include <QApplication>
+#include <QTimer>
+
+#include "app/ui/MainForm.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName("KORVANTE");
+  QApplication::setApplicationName("Logic Analyzer Demo");
+  TMainForm form;
+  form.show();
+  const QStringList files = QApplication::arguments().mid(1);
+  for (const QString& name : files) form.OpenFile(name);
+
+  // OLM_SCREENSHOT=file.png saves a picture of the window once it is laid
+  // out and quits: a look at the program without a screen grabber.
+  const QString shot = qEnvironmentVariable("OLM_SCREENSHOT");
+  if (!shot.isEmpty()) {
+    QTimer::singleShot(800, &form, [&form, shot] {
+      form.grab().save(shot);
+      QApplication::quit();
+    });
+  }
+  return QApplication::exec();
+}

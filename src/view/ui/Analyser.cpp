@@ -1,0 +1,551 @@
+#include "view/ui/Analyser.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+#include "app/UndoRecords.h"
+#include "view/TimeText.h"
+#include "view/ui/NamesGrid.h"
+#include "view/ui/QtTraceCanvas.h"
+
+namespace {
+
+constexpr int kHRange = 1000;
+
+int64_t Round(long double V) {
+  if (V >= static_cast<long double>(std::numeric_limits<int64_t>::max())) return std::numeric_limits<int64_t>::max();
+  if (V <= static_cast<long double>(std::numeric_limits<int64_t>::min())) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(std::nearbyint(V));  // ties to even
+}
+
+int64_t Add(int64_t A, int64_t B) {
+  int64_t r = 0;
+  if (__builtin_add_overflow(A, B, &r))
+    return B > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  return r;
+}
+
+}  // namespace
+
+TAnalyser::TAnalyser(TDocument& ADoc, QWidget* Parent) : QAbstractScrollArea(Parent), Doc(ADoc) {
+  setFocusPolicy(Qt::StrongFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setFrameShape(QFrame::NoFrame);
+  viewport()->setMouseTracking(true);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setAutoFillBackground(false);
+  horizontalScrollBar()->setRange(0, kHRange);
+  horizontalScrollBar()->setSingleStep(1);
+  verticalScrollBar()->setRange(0, 0);
+  verticalScrollBar()->setEnabled(false);
+  connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &TAnalyser::HScrollAction);
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TAnalyser::VScrollAction);
+
+  auto apply = [this](TUndoRedoEx*, const uint8_t* Data, uint32_t Size) { ApplyViewRecord(Data, Size); };
+  Doc.ViewHistory.OnUndo = apply;
+  Doc.ViewHistory.OnRedo = apply;
+  // Trace edits bring their own handlers; until then the edit history only
+  // knows view states.
+  if (!Doc.EditHistory.OnUndo) Doc.EditHistory.OnUndo = apply;
+
+  Doc.Traces.OnChange = [this](TWaveFormList*, int Flag) {
+    if (OnModified) OnModified(this, Flag != 0);
+  };
+  Doc.Traces.OnTraceSelect = [this](TWaveForm*, bool Flag) { TraceSelectionChanged(Flag); };
+  Doc.Traces.OnCopy = [this](TWaveFormList*) {
+    if (OnCopy) OnCopy(this);
+  };
+  Doc.TimeBase.ClientWidth = ClientWidth();
+}
+
+TAnalyser::~TAnalyser() {
+  Doc.ViewHistory.OnUndo = nullptr;
+  Doc.ViewHistory.OnRedo = nullptr;
+  Doc.Traces.OnChange = nullptr;
+  Doc.Traces.OnTraceSelect = nullptr;
+  Doc.Traces.OnCopy = nullptr;
+}
+
+int TAnalyser::ClientWidth() const { return viewport()->width(); }
+
+int TAnalyser::VerticalOffset() const { return Grid ? Grid->VerticalOffset() : 0; }
+
+void TAnalyser::TraceSelectionChanged(bool Flag) {
+  if (Flag == Selection) return;
+  if (!Flag && Doc.Traces.AnySelected()) return;
+  Selection = Flag;
+  if (OnChangeSelection) OnChangeSelection(this, Flag);
+}
+
+// ---- the time window -------------------------------------------------------
+
+void TAnalyser::ChangeWindow(const std::function<void()>& Change) {
+  TTimeBase& tb = Doc.TimeBase;
+  Doc.ViewHistory.AddUndoData(EncodeViewPosition({tb.ViewStart, tb.ViewSpan}));
+  Change();
+  Doc.ViewHistory.AddRedoData(EncodeViewPosition({tb.ViewStart, tb.ViewSpan}));
+  Doc.ViewHistory.CommitStep();
+  WindowChanged();
+}
+
+void TAnalyser::WindowChanged() {
+  UpdateHScrollBar();
+  Repaint();
+}
+
+void TAnalyser::Repaint() {
+  viewport()->update();
+  if (OnWindowChanged) OnWindowChanged(this);
+}
+
+void TAnalyser::ApplyViewRecord(const uint8_t* Data, uint32_t Size) {
+  TViewPositionRecord r;
+  if (!DecodeViewPosition(Data, Size, r)) return;
+  Doc.TimeBase.ViewStart = r.ViewStart;
+  Doc.TimeBase.ViewSpan = r.ViewSpan;
+  WindowChanged();
+}
+
+void TAnalyser::ZoomIn() {
+  ChangeWindow([this] {
+    TTimeBase& tb = Doc.TimeBase;
+    const int64_t t = tb.XToTime(LastMouseX);
+    const long double f = ZoomFactor;
+    tb.ViewStart = Add(tb.ViewStart, Round((static_cast<long double>(t) - tb.ViewStart) * (1.0L - 1.0L / f)));
+    tb.ViewSpan = std::max<int64_t>(1, Round(tb.ViewSpan / f));
+  });
+}
+
+void TAnalyser::ZoomOut() {
+  ChangeWindow([this] {
+    TTimeBase& tb = Doc.TimeBase;
+    const int64_t t = tb.XToTime(LastMouseX);
+    const long double f = ZoomFactor;
+    tb.ViewStart = Add(tb.ViewStart, -Round((static_cast<long double>(t) - tb.ViewStart) * (f - 1.0L)));
+    tb.ViewSpan = Round(tb.ViewSpan * f);
+  });
+}
+
+void TAnalyser::FitInWindow() {
+  ChangeWindow([this] {
+    TTimeBase& tb = Doc.TimeBase;
+    tb.ViewStart = 0;
+    tb.TotalTime = Doc.Traces.ComputeEndTime();
+    // An empty document keeps a window of 1 ps, so zooming can leave it again.
+    tb.ViewSpan = std::max<int64_t>(1, tb.TotalTime);
+  });
+}
+
+void TAnalyser::ZoomToSelection() {
+  int64_t from = std::numeric_limits<int64_t>::max();
+  int64_t to = std::numeric_limits<int64_t>::min();
+  if (!Doc.Traces.SelectionBounds(from, to) || to <= from) return;
+  ChangeWindow([&] {
+    Doc.TimeBase.ViewSpan = to - from;
+    Doc.TimeBase.ViewStart = from;
+  });
+}
+
+void TAnalyser::ScrollLineLeft() {
+  ChangeWindow([this] {
+    TTimeBase& tb = Doc.TimeBase;
+    tb.ViewStart = std::max<int64_t>(0, Add(tb.ViewStart, -std::max<int64_t>(1, tb.ViewSpan / 16)));
+  });
+}
+
+void TAnalyser::ScrollLineRight() {
+  ChangeWindow([this] {
+    TTimeBase& tb = Doc.TimeBase;
+    tb.ViewStart = Add(tb.ViewStart, std::max<int64_t>(1, tb.ViewSpan / 16));
+    if (Add(tb.ViewStart, tb.ViewSpan) > tb.TotalTime) tb.TotalTime = Add(tb.ViewStart, tb.ViewSpan);
+  });
+}
+
+void TAnalyser::ScrollPageLeft() {
+  ChangeWindow([this] {
+    TTimeBase& tb = Doc.TimeBase;
+    tb.ViewStart = std::max<int64_t>(0, Add(tb.ViewStart, -tb.ViewSpan));
+  });
+}
+
+void TAnalyser::ScrollPageRight() {
+  ChangeWindow([this] { Doc.TimeBase.ViewStart = Add(Doc.TimeBase.ViewStart, Doc.TimeBase.ViewSpan); });
+}
+
+void TAnalyser::GoToBeginning() {
+  ChangeWindow([this] { Doc.TimeBase.ViewStart = 0; });
+}
+
+void TAnalyser::GoToEnd() {
+  ChangeWindow([this] {
+    TTimeBase& tb = Doc.TimeBase;
+    tb.ViewStart = std::max<int64_t>(0, Add(tb.TotalTime, -tb.ViewSpan));
+  });
+}
+
+void TAnalyser::CenterOnMouse() {
+  ChangeWindow([this] {
+    TTimeBase& tb = Doc.TimeBase;
+    tb.ViewStart = Add(tb.XToTime(LastMouseX), -(tb.ViewSpan / 2));
+  });
+  const QPoint middle(ClientWidth() / 2, LastMouseY);
+  LastMouseX = middle.x();
+  QCursor::setPos(viewport()->mapToGlobal(middle));
+}
+
+void TAnalyser::CenterOnTime(int64_t T) {
+  if (Mode != amEdit) Doc.MarkerCursor.SetTime(T);
+  ChangeWindow([&] { Doc.TimeBase.ViewStart = std::max<int64_t>(0, Add(T, -(Doc.TimeBase.ViewSpan / 2))); });
+}
+
+void TAnalyser::RowUp() {
+  if (Grid && Grid->TopRow() - 1 >= 0) Grid->SetTopRow(Grid->TopRow() - 1);
+  UpdateVScrollBar();
+  Repaint();
+}
+
+void TAnalyser::RowDown() {
+  if (Grid && Grid->TopRow() + Grid->VisibleRowCount() < Grid->rowCount()) Grid->SetTopRow(Grid->TopRow() + 1);
+  UpdateVScrollBar();
+  Repaint();
+}
+
+void TAnalyser::ToggleKeyboardMode() { SetKeyboardMode(KeyboardMode == emInsert ? emOver : emInsert); }
+
+void TAnalyser::SetKeyboardMode(TKeyboardMode M) {
+  KeyboardMode = M;
+  Doc.Traces.SetKeyboardMode(M);
+  if (OnChangeKeyboardMode) OnChangeKeyboardMode(this, M);
+}
+
+void TAnalyser::ResetView() {
+  Doc.ResetView();
+  if (Doc.TimeBase.ViewSpan < 1) Doc.TimeBase.ViewSpan = 1;
+  SyncGridFromTraces();
+  UpdateHScrollBar();
+  UpdateVScrollBar();
+  Repaint();
+  show();
+  setFocus();
+}
+
+void TAnalyser::ClearView() {
+  TTimeBase& tb = Doc.TimeBase;
+  tb.ViewStart = 0;
+  tb.TotalTime = tb.ViewSpan = 1'000'000;
+  SyncRowsFromGrid();
+  UpdateVScrollBar();
+  Doc.IsNew = true;
+}
+
+void TAnalyser::SyncRowsFromGrid() {
+  if (!Grid) return;
+  TWaveFormList& traces = Doc.Traces;
+  const bool sync = Grid->LayoutSync;
+  Grid->LayoutSync = false;
+  if (Grid->rowCount() != traces.Count()) Grid->setRowCount(traces.Count());
+  Grid->LayoutSync = sync;
+  for (int i = 0; i < traces.Count(); ++i) traces.SetTraceHeight(i, Grid->RowHeight(i) + 1);
+  traces.Relayout();
+}
+
+void TAnalyser::SyncGridFromTraces() {
+  if (!Grid) return;
+  TWaveFormList& traces = Doc.Traces;
+  Grid->LayoutSync = false;
+  Grid->setUpdatesEnabled(false);
+  Grid->setRowCount(traces.Count());
+  for (int i = 0; i < traces.Count(); ++i) Grid->SetRowHeight(i, traces[i]->TraceHeight - 1);
+  Grid->setUpdatesEnabled(true);
+  Grid->LayoutSync = true;
+  traces.Relayout();
+  traces.SetSize(ClientWidth(), 0, false);
+}
+
+void TAnalyser::UpdateHScrollBar() {
+  const TTimeBase& tb = Doc.TimeBase;
+  if (tb.TotalTime <= 0) return;
+  QScrollBar* bar = horizontalScrollBar();
+  const __int128 page = static_cast<__int128>(kHRange) * tb.ViewSpan / tb.TotalTime + 1;
+  const __int128 pos = static_cast<__int128>(kHRange) * tb.ViewStart / tb.TotalTime;
+  const int pageStep = static_cast<int>(std::clamp<__int128>(page, 1, kHRange));
+  const bool blocked = bar->blockSignals(true);
+  // A scale of 0..1000 with the page inside it: the last position is 1000 - page + 1.
+  bar->setRange(0, kHRange - pageStep + 1);
+  bar->setPageStep(pageStep);
+  bar->setValue(static_cast<int>(std::clamp<__int128>(pos, 0, kHRange)));
+  bar->blockSignals(blocked);
+}
+
+void TAnalyser::UpdateVScrollBar() {
+  QScrollBar* bar = verticalScrollBar();
+  const int rows = Grid ? Grid->rowCount() : 0;
+  const int visible = Grid ? Grid->VisibleRowCount() : 0;
+  const bool blocked = bar->blockSignals(true);
+  if (rows - 1 < visible || !Grid) {
+    bar->setRange(0, 0);
+    bar->setPageStep(0);
+    bar->setEnabled(false);
+  } else {
+    bar->setRange(0, rows - 1);
+    bar->setPageStep(visible);
+    bar->setEnabled(true);
+    bar->setValue(Grid->TopRow());
+  }
+  bar->blockSignals(blocked);
+}
+
+void TAnalyser::HScrollAction(int Action) {
+  QScrollBar* bar = horizontalScrollBar();
+  switch (Action) {
+    case QAbstractSlider::SliderSingleStepSub:
+      ScrollLineLeft();
+      break;
+    case QAbstractSlider::SliderSingleStepAdd:
+      ScrollLineRight();
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      ScrollPageLeft();
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      ScrollPageRight();
+      break;
+    case QAbstractSlider::SliderMove:
+      Doc.TimeBase.ViewStart = (Doc.TimeBase.TotalTime / kHRange) * bar->sliderPosition();
+      Repaint();
+      return;  // the thumb stays where it was dragged
+    default:
+      return;
+  }
+  // The slider applies its own position after this; make it ours.
+  bar->setSliderPosition(bar->value());
+}
+
+void TAnalyser::VScrollAction(int Action) {
+  if (!Grid) return;
+  QScrollBar* bar = verticalScrollBar();
+  const int rows = Grid->rowCount();
+  const int visible = Grid->VisibleRowCount();
+  switch (Action) {
+    case QAbstractSlider::SliderSingleStepSub:
+      RowUp();
+      break;
+    case QAbstractSlider::SliderSingleStepAdd:
+      RowDown();
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      if (Grid->TopRow() + visible < rows) Grid->SetTopRow(std::min(rows - 1, Grid->TopRow() + visible));
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      Grid->SetTopRow(std::max(0, Grid->PageUpTopRow(Grid->TopRow())));
+      break;
+    case QAbstractSlider::SliderMove:
+      Grid->SetTopRow(bar->sliderPosition());
+      break;
+    default:
+      return;
+  }
+  UpdateVScrollBar();
+  bar->setSliderPosition(bar->value());
+  Repaint();
+}
+
+// ---- painting --------------------------------------------------------------
+
+const QImage* TAnalyser::TracePicture(const TWaveForm* Trace) const {
+  auto it = Pictures.find(Trace->Id);
+  return it == Pictures.end() ? nullptr : &it->second.Image;
+}
+
+const TTraceRenderer* TAnalyser::TraceRenderState(const TWaveForm* Trace) const {
+  auto it = Pictures.find(Trace->Id);
+  return it == Pictures.end() ? nullptr : &it->second.Renderer;
+}
+
+void TAnalyser::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  PaintView(painter);
+}
+
+void TAnalyser::PaintView(QPainter& Painter) {
+  const TTimeBase& tb = Doc.TimeBase;
+  const int width = ClientWidth();
+  const int height = viewport()->height();
+  const int voffset = VerticalOffset();
+  TWaveFormList& traces = Doc.Traces;
+
+  // Pictures of traces that are gone are dropped.
+  if (Pictures.size() > static_cast<size_t>(traces.Count())) {
+    std::unordered_set<uint32_t> ids;
+    for (int i = 0; i < traces.Count(); ++i) ids.insert(traces[i]->Id);
+    std::erase_if(Pictures, [&](const auto& p) { return !ids.count(p.first); });
+  }
+
+  for (int i = 0; i < traces.Count(); ++i) {
+    TWaveForm* t = traces[i];
+    const int top = t->Top - voffset;
+    if (top >= height || top + t->TraceHeight <= 0) continue;  // rows out of sight are not drawn
+    TTracePicture& pic = Pictures[t->Id];
+    if (pic.Image.width() != t->TraceWidth || pic.Image.height() != t->TraceHeight) {
+      pic.Image = QImage(std::max(t->TraceWidth, 1), std::max(t->TraceHeight, 1), QImage::Format_RGB32);
+      pic.Image.fill(ToQColor(t->BackColor));
+    }
+    // A zero span leaves the pictures as they were.
+    if (tb.ViewSpan != 0) {
+      TQtTraceCanvas canvas(pic.Image, font());
+      pic.Renderer.Render(*t, canvas, tb.ViewSpan, tb.ViewStart);
+    }
+    Painter.drawImage(t->Left, top, pic.Image);
+  }
+  const int below = traces.TotalHeight - voffset;
+  if (below < height) Painter.fillRect(0, std::max(below, 0), width, height - std::max(below, 0), Qt::white);
+
+  DrawComments(Painter, voffset);
+  DrawCursors(Painter);
+}
+
+void TAnalyser::DrawComments(QPainter& Painter, int VOffset) {
+  const TTimeBase& tb = Doc.TimeBase;
+  const int fullWidth = width();
+  const int64_t pixelTime = fullWidth > 0 ? tb.ViewSpan / fullWidth : 0;
+  Painter.save();
+  for (int i = 0; i < Doc.Comments.Count(); ++i) {
+    const TComment* c = Doc.Comments[i];
+    const __int128 right = static_cast<__int128>(c->Time) + static_cast<__int128>(c->Width) * pixelTime;
+    if (!(c->Time < Add(tb.ViewStart, tb.ViewSpan) && right > tb.ViewStart)) continue;
+    QFont f(QString::fromLatin1(c->Font.Name.c_str()));
+    f.setPointSize(std::max(1, c->Font.Size));
+    f.setBold(c->Font.Style & 1);
+    f.setItalic(c->Font.Style & 2);
+    f.setUnderline(c->Font.Style & 4);
+    f.setStrikeOut(c->Font.Style & 8);
+    Painter.setFont(f);
+    Painter.setPen(ToQColor(c->Font.Color));
+    const QString text = QString::fromLatin1(c->Text.data(), static_cast<qsizetype>(c->Text.size()));
+    Painter.drawText(QPoint(tb.TimeToX(c->Time), c->Y - VOffset + QFontMetrics(f).ascent()), text);
+  }
+  Painter.restore();
+}
+
+void TAnalyser::DrawCursors(QPainter& Painter) {
+  const TTimeBase& tb = Doc.TimeBase;
+  const int height = viewport()->height();
+  auto line = [&](const TCursor& C) {
+    if (!C.Visible || C.Time < tb.ViewStart || C.Time > Add(tb.ViewStart, tb.ViewSpan)) return;
+    const int x = tb.TimeToX(C.Time);
+    Painter.fillRect(x, 0, std::max(C.Width, 1), height, ToQColor(C.Color));
+  };
+  line(Doc.MarkerCursor);
+  for (int i = 0; i < Doc.Cursors.Count(); ++i) line(*Doc.Cursors[i]);
+}
+
+void TAnalyser::resizeEvent(QResizeEvent* Event) {
+  QAbstractScrollArea::resizeEvent(Event);
+  Doc.TimeBase.ClientWidth = ClientWidth();
+  Doc.Traces.SetSize(ClientWidth(), 0, false);
+  UpdateVScrollBar();
+}
+
+// ---- keys, wheel, mouse, focus ---------------------------------------------
+
+bool TAnalyser::focusNextPrevChild(bool) { return false; }  // Tab is a key of the view too
+
+void TAnalyser::keyPressEvent(QKeyEvent* Event) {
+  const Qt::KeyboardModifiers mods = Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const bool plain = mods == Qt::NoModifier;
+  switch (Event->key()) {
+    case Qt::Key_Home:
+      if (mods == Qt::ControlModifier)
+        GoToBeginning();
+      else if (plain)
+        CenterOnMouse();
+      break;
+    case Qt::Key_End:
+      if (mods == Qt::ControlModifier)
+        GoToEnd();
+      else if (plain)
+        FitInWindow();
+      break;
+    case Qt::Key_PageUp:
+      ScrollPageLeft();
+      break;
+    case Qt::Key_PageDown:
+      ScrollPageRight();
+      break;
+    case Qt::Key_Left:
+      ScrollLineLeft();
+      break;
+    case Qt::Key_Right:
+      ScrollLineRight();
+      break;
+    case Qt::Key_Plus:
+      ZoomIn();
+      break;
+    case Qt::Key_Minus:
+      ZoomOut();
+      break;
+    case Qt::Key_Insert:
+      if (plain) ToggleKeyboardMode();
+      break;
+    default:
+      Event->ignore();
+      return;
+  }
+  Event->accept();
+}
+
+void TAnalyser::wheelEvent(QWheelEvent* Event) {
+  LastMouseX = static_cast<int>(Event->position().x());
+  const int notches = Event->angleDelta().y() / 120;
+  for (int i = 0; i < notches; ++i) ZoomIn();
+  for (int i = 0; i < -notches; ++i) ZoomOut();
+  Event->accept();
+}
+
+void TAnalyser::mouseMoveEvent(QMouseEvent* Event) {
+  if (!Focused) {
+    viewport()->unsetCursor();
+    return;
+  }
+  LastMouseX = static_cast<int>(Event->position().x());
+  LastMouseY = static_cast<int>(Event->position().y());
+  const TTimeBase& tb = Doc.TimeBase;
+  const int64_t t = tb.XToTime(std::max(LastMouseX, 0));
+  if (OnStatusText) OnStatusText(this, Norm(t));
+  if (OnMouseMove) OnMouseMove(this, Norm(t - tb.TimeOrigin), "", Norm(BandWidth), 0);
+}
+
+void TAnalyser::mousePressEvent(QMouseEvent* Event) {
+  setFocus();
+  LastMouseX = static_cast<int>(Event->position().x());
+  LastMouseY = static_cast<int>(Event->position().y());
+  const int64_t t = Doc.TimeBase.XToTime(std::max(LastMouseX, 0));
+  if (Grid) {
+    Grid->SetValueColumn(Doc.Traces.LevelsText(t));
+    TRect rect;
+    if (TWaveForm* trace = Doc.Traces.TraceAt(0, LastMouseY, VerticalOffset(), rect)) {
+      const int row = Doc.Traces.IndexOf(trace);
+      Doc.Traces.CurrentIndex = row;
+      Grid->setCurrentCell(row, 0);
+    }
+  }
+  if (OnPress) OnPress(this, Event);
+}
+
+void TAnalyser::focusInEvent(QFocusEvent* Event) {
+  QAbstractScrollArea::focusInEvent(Event);
+  if (Focused) return;
+  Focused = true;
+  if (OnGetFocus) OnGetFocus(this);
+}
+
+void TAnalyser::focusOutEvent(QFocusEvent* Event) {
+  QAbstractScrollArea::focusOutEvent(Event);
+  Focused = false;
+}

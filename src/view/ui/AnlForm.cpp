@@ -1,0 +1,273 @@
+#include "view/ui/AnlForm.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "view/Ruler.h"
+#include "view/TimeText.h"
+#include "view/ui/Analyser.h"
+#include "view/ui/HeaderCtrl.h"
+#include "view/ui/NamesGrid.h"
+#include "view/ui/QtTraceCanvas.h"
+
+#ifdef OLM_HAVE_DOCUMENT_FILE
+#include "file/DocumentFile.h"
+#endif
+
+namespace {
+QString Latin1(const std::string& S) { return QString::fromLatin1(S.data(), static_cast<qsizetype>(S.size())); }
+}  // namespace
+
+TAnlForm::TAnlForm(QWidget* Parent) : TBasePage(Parent) {
+  setWindowTitle("Analyzer Page");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  Splitter = new QSplitter(Qt::Horizontal, this);
+  Splitter->setHandleWidth(3);
+  Splitter->setChildrenCollapsible(true);
+  layout->addWidget(Splitter, 1);
+
+  LocalStatusBar = new QStatusBar(this);
+  LocalTime = new QLabel(LocalStatusBar);
+  LocalTime->setFixedWidth(70);
+  LocalStatusBar->addWidget(LocalTime);
+  for (int w : {70, 150, 50}) {
+    auto* panel = new QLabel(LocalStatusBar);
+    panel->setFixedWidth(w);
+    LocalStatusBar->addWidget(panel);
+  }
+  LocalStatusBar->hide();  // shown only while the page floats
+  layout->addWidget(LocalStatusBar);
+
+  WaveArea = new QWidget(Splitter);
+  WaveArea->installEventFilter(this);
+  HeaderCtrl = new THeaderCtrl(WaveArea);
+  NamesGrid = new TNamesGrid(Doc, WaveArea);
+  View = new TAnalyser(Doc, WaveArea);
+  View->Grid = NamesGrid;
+  // The header's height follows its font, so the ruler's three bands keep room for their texts.
+  const int textHeight = HeaderCtrl->fontMetrics().height();
+  HeaderCtrl->setFixedHeight(std::max(THeaderCtrl::DefaultHeight, 2 * textHeight + 7 + 9));
+
+  StateListPane = new QWidget(Splitter);
+  StateListPane->setObjectName("StateListPane");
+  StateListPane->setAutoFillBackground(true);
+  QPalette pal = StateListPane->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  StateListPane->setPalette(pal);
+  Splitter->addWidget(WaveArea);
+  Splitter->addWidget(StateListPane);
+  Splitter->setStretchFactor(0, 1);
+  Splitter->setStretchFactor(1, 0);
+  Splitter->setSizes({600, StateListWidth});
+
+  HeaderCtrl->OnPaintRuler = [this](QPainter& P, const QRect& R) { PaintRuler(P, R); };
+  HeaderCtrl->OnPan = [this](int Dx) { Pan(Dx); };
+  HeaderCtrl->OnPanEnd = [this] { View->setFocus(); };
+  connect(HeaderCtrl, &QHeaderView::sectionResized, this, [this](int Section, int, int) {
+    if (Section == THeaderCtrl::NameSection || Section == THeaderCtrl::ValueSection) LayoutParts();
+  });
+
+  NamesGrid->OnRowHeightsChanged = [this] {
+    View->SyncRowsFromGrid();
+    View->UpdateVScrollBar();
+    View->Repaint();
+  };
+  NamesGrid->OnTopRowChanged = [this] {
+    View->UpdateVScrollBar();
+    View->Repaint();
+  };
+  NamesGrid->OnRowMoved = [this](int From, int To) {
+    Doc.Traces.Move(From, To);
+    View->SyncGridFromTraces();
+    View->UpdateVScrollBar();
+    View->Repaint();
+    NamesGrid->viewport()->update();
+    SetModified(true);
+  };
+  NamesGrid->OnRenamed = [this](int) {
+    NamesGrid->viewport()->update();
+    SetModified(true);
+  };
+
+  View->OnModified = [this](TAnalyser*, bool Flag) {
+    if (Flag) SetModified(true);
+  };
+  View->OnWindowChanged = [this](TAnalyser*) { HeaderCtrl->viewport()->update(); };
+  View->OnStatusText = [this](TAnalyser*, const std::string& Text) { LocalTime->setText(Latin1(Text)); };
+
+  Doc.OnLoaded = [this](TDocument*) { DocumentLoaded(); };
+  Doc.Measurements.OnRepaint = [] {};
+}
+
+TAnlForm::~TAnlForm() {
+  Doc.OnLoaded = nullptr;
+  Doc.Measurements.OnRepaint = nullptr;
+}
+
+TBasePage* TAnlForm::ActivatePage() {
+  if (OnSetPage) OnSetPage(this);
+  if (isVisible()) View->setFocus();
+  return this;
+}
+
+bool TAnlForm::SaveToFile(const std::string& Name, std::string& Error) {
+  const std::string target = Name.empty() ? FileName() : Name;
+#ifdef OLM_HAVE_DOCUMENT_FILE
+  if (!SaveDocumentToFile(Doc, target, Error)) return false;
+#else
+  Error = "Saving is not available in this build";
+  return false;
+#endif
+  Doc.IsNew = false;
+  SetFileName(target);
+  SetModified(false);
+  return true;
+}
+
+void TAnlForm::NewDocument() {
+  View->ClearView();
+  AddSignal();
+  View->SyncGridFromTraces();
+  View->UpdateHScrollBar();
+  View->UpdateVScrollBar();
+}
+
+void TAnlForm::DocumentLoaded() {
+  View->ResetView();
+  HeaderCtrl->viewport()->update();
+  ActivatePage();
+}
+
+void TAnlForm::ShowTraces() {
+  View->SyncGridFromTraces();
+  View->UpdateHScrollBar();
+  View->UpdateVScrollBar();
+  View->Repaint();
+}
+
+void TAnlForm::SetMode(TWFEditorMode Mode) {
+  View->SetMode(Mode);
+  if (Mode != amEdit && Modified()) Refresh();
+}
+
+void TAnlForm::Refresh() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  Doc.Traces.MarkAllChanged();
+  View->Repaint();
+  QApplication::restoreOverrideCursor();
+}
+
+void TAnlForm::AddSignal() {
+  NamesGrid->AddRow();
+  Doc.Traces.AddSignal();
+  View->SyncRowsFromGrid();
+  Doc.Traces.SetSize(View->ClientWidth(), 0, false);
+  View->UpdateVScrollBar();
+  View->Repaint();
+  NamesGrid->viewport()->update();
+}
+
+void TAnlForm::ShowHideProtocol() {
+  QList<int> sizes = Splitter->sizes();
+  const int total = sizes[0] + sizes[1];
+  if (sizes[1] > 1) {
+    StateListWidth = sizes[1];
+    Splitter->setSizes({total, 0});
+  } else {
+    Splitter->setSizes({std::max(0, total - StateListWidth), StateListWidth});
+  }
+}
+
+void TAnlForm::LayoutParts() {
+  const int w = WaveArea->width();
+  const int h = WaveArea->height();
+  const int hh = HeaderCtrl->height();
+  const int rulerLeft = HeaderCtrl->sectionSize(THeaderCtrl::NameSection) + HeaderCtrl->sectionSize(THeaderCtrl::ValueSection);
+  HeaderCtrl->setGeometry(0, 0, w, hh);
+  HeaderCtrl->resizeSection(THeaderCtrl::RulerSection, std::clamp(w - rulerLeft, 0, 3000));
+  const int scrollHeight = View->horizontalScrollBar()->sizeHint().height();
+  NamesGrid->setGeometry(0, hh, rulerLeft, std::max(0, h - hh - scrollHeight));
+  NamesGrid->SetColumnWidths(HeaderCtrl->sectionSize(THeaderCtrl::NameSection),
+                             HeaderCtrl->sectionSize(THeaderCtrl::ValueSection));
+  View->setGeometry(rulerLeft, hh, std::max(0, w - rulerLeft), std::max(0, h - hh));
+  View->UpdateVScrollBar();
+}
+
+void TAnlForm::resizeEvent(QResizeEvent* Event) {
+  TBasePage::resizeEvent(Event);
+  LayoutParts();
+}
+
+void TAnlForm::showEvent(QShowEvent* Event) {
+  TBasePage::showEvent(Event);
+  LayoutParts();
+}
+
+bool TAnlForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == WaveArea && Event->type() == QEvent::Resize) LayoutParts();
+  return TBasePage::eventFilter(Watched, Event);
+}
+
+void TAnlForm::Pan(int Dx) {
+  TTimeBase& tb = Doc.TimeBase;
+  const int64_t dt = tb.CalcDeltaTime(Dx);
+  // The waveforms follow the mouse a little faster than the mouse moves.
+  const int64_t extra = static_cast<int64_t>(std::nearbyint(static_cast<long double>(dt) * 0.31L));
+  tb.ViewStart -= dt + extra;
+  View->UpdateHScrollBar();
+  View->Repaint();
+}
+
+void TAnlForm::PaintRuler(QPainter& Painter, const QRect& Section) {
+  const QFontMetrics fm = HeaderCtrl->fontMetrics();
+  const int h = fm.boundingRect("Gg").height();
+  const QRect r = Section.adjusted(1, 0, 0, -1);
+  const QRect cursorBand(QPoint(r.left(), r.top()), QPoint(r.right(), r.top() + h + 2));
+  const QRect labelBand(QPoint(r.left(), r.top() + h + 4), QPoint(r.right(), r.top() + 2 * h + 6));
+  const QRect tickBand(QPoint(r.left(), r.top() + 2 * h + 7), QPoint(r.right() - 1, r.bottom()));
+  Painter.fillRect(tickBand, Qt::white);
+
+  const TTimeBase& tb = Doc.TimeBase;
+  const TRulerLayout layout = LayoutRuler(tb, Section.left(), labelBand.left(), labelBand.right() + 1,
+                                          [&](const std::string& S) { return fm.horizontalAdvance(Latin1(S)); });
+  Painter.setPen(Qt::black);
+  for (int x : layout.MajorTicks) Painter.drawLine(x, tickBand.top(), x, tickBand.top() + 5);
+  for (int x : layout.MinorTicks) Painter.drawLine(x, tickBand.top() + 2, x, tickBand.top() + 3);
+  for (const auto& label : layout.Labels)
+    Painter.drawText(QPoint(label.X, labelBand.top() + fm.ascent()), Latin1(label.Text));
+  Painter.drawText(QPoint(layout.UnitX, labelBand.top() + fm.ascent()), Latin1(layout.Unit));
+
+  // Cursor flags.
+  Painter.save();
+  Painter.setClipRect(cursorBand);
+  const int64_t end = tb.ViewStart + tb.ViewSpan;
+  for (int i = 0; i < Doc.Cursors.Count(); ++i) {
+    const TCursor& c = *Doc.Cursors[i];
+    if (!c.Visible || c.Time < tb.ViewStart || c.Time > end) continue;
+    const int x = Section.left() + tb.TimeToX(c.Time);
+    const QString name = Latin1(c.Name);
+    const int cx = fm.horizontalAdvance(name);
+    const int cy = fm.height();
+    const QRect flag(QPoint(x - cx / 2, cursorBand.top() + 1), QPoint(x + cx / 2, cursorBand.top() + cy));
+    Painter.fillRect(flag, ToQColor(c.Color));
+    Painter.setPen(ToQColor(c.TextColor));
+    Painter.drawText(flag, Qt::AlignCenter, name);
+    Painter.setPen(QColor(0x80, 0x80, 0x80));
+    Painter.drawLine(flag.right() + 1, flag.top() + 1, flag.right() + 1, flag.bottom() + 1);
+    Painter.drawLine(flag.left() + 1, flag.bottom() + 1, flag.right() + 1, flag.bottom() + 1);
+  }
+  Painter.setPen(QColor(0x80, 0x80, 0x80));
+  Painter.drawLine(cursorBand.right(), cursorBand.top(), cursorBand.right(), cursorBand.bottom());
+  Painter.restore();
+}

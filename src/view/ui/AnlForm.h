@@ -1,0 +1,67 @@
+#pragma once
+// The analyzer page: one open document. The header with the ruler on top,
+// the names grid on the left, the waveform view in the middle and the state
+// list on the right behind a splitter; it keeps them aligned, pans the view
+// by dragging the ruler and turns the main window's commands into calls on
+// its parts.
+
+#include <QWidget>
+#include <memory>
+
+#include "app/Document.h"
+#include "app/ui/BasePage.h"
+#include "view/EditorMode.h"
+
+class QSplitter;
+class QStatusBar;
+class QLabel;
+class TAnalyser;
+class TNamesGrid;
+class THeaderCtrl;
+
+class TAnlForm : public TBasePage {
+  Q_OBJECT
+public:
+  explicit TAnlForm(QWidget* Parent = nullptr);
+  ~TAnlForm() override;
+
+  THeaderCtrl* HeaderCtrl = nullptr;
+  TNamesGrid* NamesGrid = nullptr;
+  TAnalyser* View = nullptr;
+  QWidget* StateListPane = nullptr;  // the state list's place
+  QSplitter* Splitter = nullptr;
+  QStatusBar* LocalStatusBar = nullptr;
+  bool Synchronized = false;
+  int StateListWidth = 200;
+
+  std::function<void(TAnlForm*)> OnSetPage;
+
+  TBasePage* ActivatePage() override;
+  bool SaveToFile(const std::string& Name, std::string& Error) override;
+
+  // A new, empty document: one signal, the default window.
+  void NewDocument();
+  // The document was read: rows from the traces, the whole capture in view.
+  void DocumentLoaded();
+  // Shows whatever was read, even when the file ended early.
+  void ShowTraces();
+  void SetMode(TWFEditorMode Mode);
+  void Refresh();
+  void AddSignal();
+  void ShowHideProtocol();
+  // Keeps ruler, grid and view aligned with the header sections.
+  void LayoutParts();
+  // Paints the ruler for the view's window (also used by the tests).
+  void PaintRuler(QPainter& Painter, const QRect& Section);
+
+protected:
+  void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+  void Pan(int Dx);
+
+  QWidget* WaveArea = nullptr;
+  QLabel* LocalTime = nullptr;
+};

@@ -1,0 +1,78 @@
+#include "view/ui/QtTraceCanvas.h"
+
+#include <QPolygon>
+
+QColor ToQColor(TColor Color) { return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF); }
+
+namespace {
+
+// One-pixel checkerboard of white and gray.
+const QBrush& SelectionBrush() {
+  static const QBrush brush = [] {
+    QImage pattern(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) pattern.setPixel(x, y, (x + y) % 2 ? qRgb(0x80, 0x80, 0x80) : qRgb(0xFF, 0xFF, 0xFF));
+    return QBrush(pattern);
+  }();
+  return brush;
+}
+
+}  // namespace
+
+TQtTraceCanvas::TQtTraceCanvas(QImage& AImage, const QFont& Font) : Image(AImage), Painter(&AImage), Metrics(Font) {
+  Painter.setFont(Font);
+}
+
+void TQtTraceCanvas::Clear(TColor Color) { Image.fill(ToQColor(Color)); }
+
+void TQtTraceCanvas::Line(int X0, int Y0, int X1, int Y1, TColor Color) {
+  Painter.setPen(QPen(ToQColor(Color), 0));
+  if (X0 == X1 && Y0 == Y1)
+    Painter.drawPoint(X0, Y0);
+  else
+    Painter.drawLine(X0, Y0, X1, Y1);
+}
+
+void TQtTraceCanvas::FillRect(int Left, int Top, int Right, int Bottom, TColor Color) {
+  if (Right > Left && Bottom > Top) Painter.fillRect(QRect(Left, Top, Right - Left, Bottom - Top), ToQColor(Color));
+}
+
+void TQtTraceCanvas::Polyline(const TCanvasPoint* Points, int Count, TColor Color, bool Closed) {
+  QPolygon polygon;
+  for (int i = 0; i < Count; ++i) polygon << QPoint(Points[i].X, Points[i].Y);
+  Painter.setPen(QPen(ToQColor(Color), 0));
+  Painter.setBrush(Qt::NoBrush);
+  if (Closed)
+    Painter.drawPolygon(polygon);
+  else
+    Painter.drawPolyline(polygon);
+}
+
+void TQtTraceCanvas::Text(int X, int Y, const std::string& Text, TColor Back) {
+  const QString s = QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size()));
+  const QRect box(X, Y, Metrics.horizontalAdvance(s), Metrics.height());
+  Painter.fillRect(box, ToQColor(Back));
+  Painter.setPen(Qt::black);
+  Painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+}
+
+int TQtTraceCanvas::TextWidth(const std::string& Text) {
+  return Metrics.horizontalAdvance(QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size())));
+}
+
+int TQtTraceCanvas::TextHeight(const std::string&) { return Metrics.height(); }
+
+void TQtTraceCanvas::SelectionMark(int Left, int Top, int Right, int Bottom) {
+  if (Right < Left) std::swap(Left, Right);
+  if (Right - Left < 1 || Bottom - Top < 1) return;
+  Painter.save();
+  Painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+  // The pattern fills the inside, the outline takes the border pixels, so
+  // no pixel is combined twice.
+  const QRect box(Left, Top, Right - Left, Bottom - Top);
+  Painter.fillRect(box.adjusted(1, 1, -1, -1), SelectionBrush());
+  Painter.setPen(QPen(Qt::white, 0));
+  Painter.setBrush(Qt::NoBrush);
+  Painter.drawRect(box.adjusted(0, 0, -1, -1));
+  Painter.restore();
+}

@@ -1,0 +1,246 @@
+// The main window: its shell, pages as tabs, opening, saving and closing
+// documents, and the status bar.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include "app/ui/MainForm.h"
+#include "ui/UiTest.h"
+#include "view/ui/Analyser.h"
+#include "view/TimeText.h"
+#include "view/ui/AnlForm.h"
+#include "view/ui/NamesGrid.h"
+
+namespace {
+
+QString Title(const char* Rest = "") { return QString(TMainForm::Title) + Rest; }
+
+struct TFormFixture {
+  TBoxRecorder Boxes;
+  TMainForm Form;
+  QTemporaryDir Dir;
+  QStringList SaveNames;  // answers of the save dialog, in order
+
+  TFormFixture() {
+    Form.AskSaveFileName = [this](const QString&) { return SaveNames.isEmpty() ? QString() : SaveNames.takeFirst(); };
+    Form.resize(1000, 700);
+    Form.show();
+    QApplication::processEvents();
+  }
+  QString Path(const QString& Name) const { return Dir.filePath(Name); }
+  QString TabText(int I) const { return Form.PageControl->tabText(I); }
+};
+
+}  // namespace
+
+TEST(MainForm, ShellFromOneActionList) {
+  TFormFixture f;
+  EXPECT_EQ(f.Form.windowTitle(), Title());
+  QStringList menus;
+  for (QAction* a : f.Form.menuBar()->actions()) menus << a->text();
+  EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "Analyzer", "Signal/Bus", "Waveform", "State List",
+                                "Measurement", "Tools", "Help"}));
+  QStringList bars;
+  for (QToolBar* b : f.Form.findChildren<QToolBar*>()) {
+    bars << b->windowTitle();
+    for (QAction* a : b->actions()) {
+      if (a->isSeparator()) continue;
+      EXPECT_NE(std::find(f.Form.Actions.begin(), f.Form.Actions.end(), a), f.Form.Actions.end())
+          << a->text().toStdString();
+    }
+  }
+  EXPECT_EQ(bars, (QStringList{"File", "Edit", "View", "Analyzer mode"}));
+  EXPECT_TRUE(f.Form.PageControl->tabsClosable());
+  int panels = 0;
+  for (QLabel* l : f.Form.StatusPanels) panels += l && l->parentWidget() && l->isVisible();
+  EXPECT_EQ(panels, 5);
+  EXPECT_EQ(f.Form.StatusPanels[0]->width(), 100);
+  EXPECT_EQ(f.Form.StatusPanels[3]->width(), 55);
+  // Without a page the page commands are off.
+  EXPECT_FALSE(f.Form.SaveAction->isEnabled());
+  EXPECT_FALSE(f.Form.ZoomInAction->isEnabled());
+  EXPECT_TRUE(f.Form.NewAction->isEnabled());
+}
+
+TEST(MainForm, NewPagesAreNumberedAndClosingSelectsTheNeighbour) {
+  TFormFixture f;
+  for (int i = 0; i < 3; ++i) f.Form.NewPage();
+  EXPECT_EQ(f.TabText(0), "Untitled1");
+  EXPECT_EQ(f.TabText(2), "Untitled3");
+  EXPECT_EQ(f.Form.windowTitle(), Title("- Untitled3"));
+  EXPECT_TRUE(f.Form.ZoomInAction->isEnabled());
+  ASSERT_NE(f.Form.CurrentPage, nullptr);
+  EXPECT_EQ(f.Form.CurrentPage->Doc.Traces.Count(), 1) << "a new document holds one signal";
+  EXPECT_FALSE(f.Form.CurrentPage->Modified());
+
+  f.Form.PageControl->setCurrentIndex(1);
+  f.Form.ClosePage();
+  EXPECT_EQ(f.Form.PageControl->count(), 2);
+  EXPECT_EQ(f.TabText(f.Form.PageControl->currentIndex()), "Untitled3");
+  f.Form.ClosePage();
+  EXPECT_EQ(f.TabText(f.Form.PageControl->currentIndex()), "Untitled1");
+  f.Form.ClosePage();
+  EXPECT_EQ(f.Form.PageControl->count(), 0);
+  EXPECT_EQ(f.Form.CurrentPage, nullptr);
+  EXPECT_EQ(f.Form.windowTitle(), Title());
+  EXPECT_FALSE(f.Form.ZoomInAction->isEnabled());
+  f.Form.NewPage();
+  EXPECT_EQ(f.TabText(0), "Untitled4") << "numbers are not reused";
+  EXPECT_TRUE(f.Boxes.Boxes.empty());
+}
+
+TEST(MainForm, ModifiedPagesAskBeforeClosing) {
+  TFormFixture f;
+  f.Form.NewPage();
+  f.Form.CurrentPage->AddSignal();
+  EXPECT_EQ(f.Form.windowTitle(), Title("- Untitled1 [Modified]"));
+
+  f.Boxes.Answer = QMessageBox::Cancel;
+  f.Form.ClosePage();
+  ASSERT_EQ(f.Boxes.Boxes.size(), 1u);
+  EXPECT_EQ(f.Boxes.Boxes[0].Caption, "Warning");
+  EXPECT_EQ(f.Boxes.Boxes[0].Text, "Save changes to Untitled1?");
+  EXPECT_EQ(f.Form.PageControl->count(), 1);
+
+  // Yes on a new document asks for a name; cancelling that keeps the page.
+  f.Boxes.Answer = QMessageBox::Yes;
+  f.Form.ClosePage();
+  EXPECT_EQ(f.Form.PageControl->count(), 1);
+
+  f.Boxes.Answer = QMessageBox::No;
+  f.Form.ClosePage();
+  EXPECT_EQ(f.Form.PageControl->count(), 0);
+
+  f.Form.NewPage();
+  f.Form.NewPage();
+  f.Form.CurrentPage->AddSignal();
+  const size_t asked = f.Boxes.Boxes.size();
+  f.Form.CloseAll();
+  EXPECT_EQ(f.Form.PageControl->count(), 0);
+  EXPECT_EQ(f.Boxes.Boxes.size(), asked) << "Close All does not ask";
+}
+
+TEST(MainForm, OpenReportsMissingAndUnknownFilesAndGoesOn) {
+  TFormFixture f;
+  QFile other(f.Path("notes.txt"));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("x");
+  other.close();
+  const QString missing = f.Path("gone.olm");
+  EXPECT_TRUE(f.Form.OpenFile(missing));
+  EXPECT_TRUE(f.Form.OpenFile(other.fileName()));
+  ASSERT_EQ(f.Boxes.Boxes.size(), 2u);
+  EXPECT_EQ(f.Boxes.Boxes[0].Caption, "Open Error");
+  EXPECT_EQ(f.Boxes.Boxes[0].Text, missing + "\n\rFile not found.");
+  EXPECT_EQ(f.Boxes.Boxes[0].Icon, QMessageBox::Critical);
+  EXPECT_EQ(f.Boxes.Boxes[1].Text, other.fileName() + "\n\rUnsuported file type");
+  EXPECT_EQ(f.Form.PageControl->count(), 0);
+}
+
+TEST(MainForm, DamagedDocumentShowsTheReadersMessage) {
+  TFormFixture f;
+  struct Case {
+    QByteArray Bytes;
+    const char* Message;
+  } cases[] = {
+      {QByteArray("\x61\x19", 2), "OLM File Invalid Header Size"},
+      {QByteArray("\x62\x19\0\0\0\x20\0\0", 8), "Invalid OLM File"},
+      {QByteArray("\x61\x19\0\0\0\x30\0\0", 8), "Unsupported OLM File Version"},
+  };
+  for (const auto& c : cases) {
+    f.Boxes.Boxes.clear();
+    QFile file(f.Path("damaged.OLM"));  // capitals take the document path too
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.Bytes);
+    file.close();
+    EXPECT_FALSE(f.Form.OpenFile(file.fileName()));
+    ASSERT_EQ(f.Boxes.Boxes.size(), 1u) << c.Message;
+    EXPECT_EQ(f.Boxes.Boxes[0].Text.toStdString(), c.Message);
+    EXPECT_EQ(f.Boxes.Boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_TRUE(f.Form.RecentFiles.isEmpty());
+  }
+  EXPECT_TRUE(f.Form.isVisible());
+}
+
+TEST(MainForm, SavedDocumentOpensAgainAsItWas) {
+  TFormFixture f;
+  f.Form.NewPage();
+  TAnlForm* page = f.Form.CurrentPage;
+  page->AddSignal();
+  page->Doc.Traces[0]->Data->RunEnds = {5'000, 9'000, 20'000};
+  page->Doc.Traces[1]->Data->RunEnds = {7'000, 30'000};
+  const QString name = f.Path("capture.olm");
+  f.SaveNames << name;
+  ASSERT_TRUE(f.Form.Save(page));  // a new document is saved under a new name
+  EXPECT_EQ(f.TabText(0), "capture");
+  EXPECT_FALSE(page->Modified());
+  EXPECT_EQ(f.Form.windowTitle(), Title("- ") + name);
+
+  EXPECT_TRUE(f.Form.OpenFile(name));
+  ASSERT_EQ(f.Form.PageControl->count(), 2);
+  TAnlForm* again = f.Form.CurrentPage;
+  ASSERT_NE(again, page);
+  EXPECT_EQ(f.TabText(1), "capture");
+  EXPECT_FALSE(again->Modified());
+  ASSERT_EQ(again->Doc.Traces.Count(), 2);
+  EXPECT_EQ(again->Doc.Traces[1]->Data->RunEnds, (std::vector<int64_t>{7'000, 30'000}));
+  EXPECT_EQ(again->Doc.TimeBase.ViewStart, 0);
+  EXPECT_EQ(again->Doc.TimeBase.ViewSpan, 30'000) << "the whole capture in view";
+  EXPECT_EQ(again->NamesGrid->rowCount(), 2);
+  EXPECT_EQ(f.Form.RecentFiles.front(), name);
+  EXPECT_TRUE(f.Boxes.Boxes.empty());
+}
+
+TEST(MainForm, RecentFilesKeepFiveNewestFirst) {
+  TFormFixture f;
+  for (int i = 1; i <= 6; ++i) f.Form.AddRecentFile(QString("f%1.olm").arg(i));
+  f.Form.AddRecentFile("f4.olm");
+  EXPECT_EQ(f.Form.RecentFiles, (QStringList{"f4.olm", "f6.olm", "f5.olm", "f3.olm", "f2.olm"}));
+}
+
+TEST(MainForm, StatusBarShowsMouseTimesAndKeyboardMode) {
+  TFormFixture f;
+  f.Form.NewPage();
+  TAnalyser* view = f.Form.CurrentPage->View;
+  EXPECT_EQ(f.Form.StatusPanels[3]->text(), "Insert");
+  QTest::keyClick(view, Qt::Key_Insert);
+  EXPECT_EQ(f.Form.StatusPanels[3]->text(), "Overwrite");
+
+  // A new page takes the program-wide keyboard and editor modes.
+  f.Form.EditModeAction->trigger();
+  f.Form.NewPage();
+  EXPECT_EQ(f.Form.CurrentPage->View->KeyboardMode, emOver);
+  EXPECT_EQ(f.Form.CurrentPage->View->Mode, amEdit);
+  EXPECT_EQ(f.Form.StatusPanels[3]->text(), "Overwrite");
+
+  view = f.Form.CurrentPage->View;
+  view->Focused = true;  // the offscreen window is never active
+  const int x = view->ClientWidth() / 4;
+  QTest::mouseMove(view->viewport(), QPoint(x, 10));
+  const int64_t t = view->Doc.TimeBase.XToTime(x);
+  EXPECT_EQ(f.Form.StatusPanels[0]->text().toStdString(), Norm(t));
+  EXPECT_EQ(f.Form.StatusPanels[1]->text(), "");
+  EXPECT_EQ(f.Form.StatusPanels[2]->text(), "0ps");
+}
+
+TEST(MainForm, BackAndForwardFollowTheViewHistory) {
+  TFormFixture f;
+  f.Form.NewPage();
+  EXPECT_FALSE(f.Form.BackAction->isEnabled());
+  f.Form.ZoomInAction->trigger();
+  EXPECT_TRUE(f.Form.BackAction->isEnabled());
+  EXPECT_FALSE(f.Form.ForwardAction->isEnabled());
+  f.Form.BackAction->trigger();
+  EXPECT_FALSE(f.Form.BackAction->isEnabled());
+  EXPECT_TRUE(f.Form.ForwardAction->isEnabled());
+  EXPECT_EQ(f.Form.CurrentPage->Doc.TimeBase.ViewSpan, 1'000'000);
+}

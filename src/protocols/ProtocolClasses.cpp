@@ -1,6 +1,8 @@
 #include "protocols/ProtocolClasses.h"
 
+#include "protocols/ASerProt.h"
 #include "protocols/I2CProt.h"
+#include "protocols/MWProt.h"
 #include "protocols/ParallelProt.h"
 #include "protocols/ProtGroup.h"
 #include "protocols/SPIProt.h"
@@ -17,12 +19,13 @@ struct TPrefixClass {
   std::unique_ptr<TProtocol> (*Create)(const TProtInfo&);
 };
 
-// One line per decoder class; "miwi" (Microwire) and "aser" (asynchronous
-// serial) join this table when their classes exist.
+// One line per class.
 constexpr TPrefixClass PrefixClasses[] = {
     {"gpro", &Make<TProtGroup>},
+    {"miwi", &Make<TMWProt>},
     {"i2cx", &Make<TI2CProt>},
     {"spix", &Make<TSPIProt>},
+    {"aser", &Make<TASerProt>},
     {"para", &Make<TParallelProt>},
     {"exit", &Make<TProtExit>},
 };

@@ -1,0 +1,337 @@
+#include "protocols/ASerProt.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "file/LittleEndian.h"
+#include "model/WaveForm.h"
+#include "protocols/BusDialog.h"
+
+namespace {
+
+// The longest bit period taken: a frame of 255 data bits, a parity bit and 255
+// stop bits stays far inside the 64-bit time range.
+constexpr int64_t MaxBitPeriod = std::numeric_limits<int64_t>::max() / 1024;
+
+// A + B for B >= 0, held at the largest time instead of wrapping.
+int64_t LaterBy(int64_t A, int64_t B) {
+  return A > std::numeric_limits<int64_t>::max() - B ? std::numeric_limits<int64_t>::max() : A + B;
+}
+
+// 1.5 * P rounded to the nearest integer, a half to the even neighbour.
+int64_t OneAndAHalf(int64_t P) {
+  const int64_t whole = P + P / 2;
+  if (P % 2 == 0) return whole;
+  return whole % 2 == 0 ? whole : whole + 1;  // whole + 0.5: to the even one
+}
+
+// The lowest Count bits of Value in reverse order.
+uint64_t ReverseDataBits(uint64_t Value, int Count) {
+  if (Count > 64) Count = 64;
+  uint64_t r = 0;
+  for (int i = 0; i < Count; ++i) r = (r << 1) | ((Value >> i) & 1);
+  return r;
+}
+
+// A whole decimal number as the dialog takes it: an optional sign, digits,
+// nothing else, within [Lo, Hi].
+bool ParseInteger(const std::string& Text, int64_t Lo, int64_t Hi, int64_t& Value) {
+  const char* first = Text.data();
+  const char* last = first + Text.size();
+  bool negative = false;
+  if (first != last && (*first == '+' || *first == '-')) negative = *first++ == '-';
+  uint64_t magnitude = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, magnitude);  // digits only: no second sign
+  if (first == last || ec != std::errc() || ptr != last || magnitude > (uint64_t{1} << 62)) return false;
+  const int64_t v = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  if (v < Lo || v > Hi) return false;
+  Value = v;
+  return true;
+}
+
+std::string NotAnInteger(const std::string& Text) { return "'" + Text + "' is not a valid integer value"; }
+
+// The shortest decimal text that reads back as the same float ("9600", "75.5").
+std::string FloatText(float Value) {
+  char buffer[64];
+  const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed);
+  if (ec != std::errc()) return std::to_string(Value);
+  return std::string(buffer, ptr);
+}
+
+}  // namespace
+
+TASerProt::TASerProt(const TProtInfo& Info) : TSerialProt(Info) {
+  Labels = {"", "Parity Error: ", "Frame Error: ", "Break: ", "", "", "", "", "", ""};
+}
+
+void TASerProt::ShowSettings(TBusDialog& ADialog) {
+  TProtocol::ShowSettings(ADialog);
+  Frame = &ADialog.ASerFrame();
+  PreselectByText(Frame->RxDCombo(), "RxD");
+  Frame->BringToFront();
+}
+
+void TASerProt::SettingsToDialog(TBusDialog& ADialog) {
+  TProtocol::SettingsToDialog(ADialog);
+  TASerProtFrame& frame = ADialog.ASerFrame();
+  if (Owner && !Owner->Data->Sources.empty())
+    frame.RxDCombo().SetItemIndex(frame.RxDCombo().IndexOfObject(Owner->Data->Sources[0]));
+  frame.SetBaudRateText(FloatText(BaudRate));
+  frame.SetDataBitsText(std::to_string(DataBits));
+  frame.SetStopBitsText(std::to_string(StopBits));
+  frame.SetParityIndex(Parity);
+  frame.SetLSBFirstChecked(LSBFirst);
+  frame.SetMSBFirstChecked(!LSBFirst);
+}
+
+// Settings are taken in the frame's order; the first text that is not a whole
+// number stops there, and the settings before it keep their new values.
+void TASerProt::DialogToSettings(TBusDialog& ADialog, std::string& Error) {
+  TASerProtFrame& frame = ADialog.ASerFrame();
+  if (Owner) Owner->Data->SetSourceFromCombo(frame.RxDCombo(), true);
+
+  int64_t value = 0;
+  const std::string baud = frame.BaudRateText();
+  if (!ParseInteger(baud, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), value)) {
+    Error = NotAnInteger(baud);
+    return;
+  }
+  BaudRate = static_cast<float>(value);
+  // Data and stop bits are stored in a byte; a count beyond it is refused
+  // rather than cut down to some other count.
+  const std::string dataBits = frame.DataBitsText();
+  if (!ParseInteger(dataBits, 0, 255, value)) {
+    Error = NotAnInteger(dataBits);
+    return;
+  }
+  DataBits = static_cast<uint8_t>(value);
+  const std::string stopBits = frame.StopBitsText();
+  if (!ParseInteger(stopBits, 0, 255, value)) {
+    Error = NotAnInteger(stopBits);
+    return;
+  }
+  StopBits = static_cast<uint8_t>(value);
+  const int parity = frame.ParityIndex();
+  Parity = static_cast<uint8_t>(parity >= 0 && parity <= 5 ? parity : 0);
+  LSBFirst = frame.LSBFirstChecked();
+}
+
+bool TASerProt::BitPeriod(float ABaudRate, int64_t& APeriod) {
+  if (!(ABaudRate > 0) || !std::isfinite(ABaudRate)) return false;
+  // Extended precision, so that the period rounds the way it always has.
+  const long double period = std::nearbyint(1.0L / static_cast<long double>(ABaudRate) * 1e12L);
+  if (!(period >= 1.0L) || period > static_cast<long double>(MaxBitPeriod)) return false;
+  APeriod = static_cast<int64_t>(period);
+  return true;
+}
+
+void TASerProt::Decode() {
+  if (!Owner) return;
+  const auto& sources = Owner->Data->Sources;
+  if (sources.empty() || !sources[0]) return;  // the bus keeps its runs
+  const TWaveFormData* rxd = sources[0]->Data;
+  DecodePass1(rxd, rxd->RunEnds.empty() ? 0 : rxd->RunEnds.back());
+  DecodePass2();
+}
+
+void TASerProt::DecodePass1(const TWaveFormData* RxD, int64_t End) {
+  Records.clear();
+  // Without a usable bit period there are no characters to find; the bus is
+  // left empty rather than showing items of an earlier setting.
+  if (!BitPeriod(BaudRate, P)) return;
+  PS = P * StopBits;
+  F = P * DataBits + P + PS + (Parity != 0 ? P : 0);
+  RxDLine.Reset(RxD);
+  SampleLine.Reset(RxD);
+  CurTime = 0;
+  EndTime = End;
+  LastE = -1;
+  int step = stDetectH;
+  while (step != stDone) {
+    switch (step) {
+      case stDetectH: step = DetectH(); break;
+      case stDetectS: step = DetectS(); break;
+      case stReadXBits: step = ReadXBits(); break;
+      case stCheckParity: step = CheckParity(); break;
+      case stCheckStopBit: step = CheckStopBit(); break;
+      case stCharOK:
+        Complete(asChar);
+        step = stDetectS;
+        break;
+      case stParityError:
+        Complete(asParityError);
+        step = stDetectH;
+        break;
+      case stFrameError:
+        Complete(V != 0 ? asFrameError : asBreak);
+        step = stDetectH;
+        break;
+      default: step = stDone; break;
+    }
+  }
+}
+
+// One whole run of RxD: its level, its first instant, CurTime left at its last.
+bool TASerProt::NextSegment(int& Level, int64_t& RunStart) {
+  if (CurTime >= EndTime) return false;
+  ++CurTime;
+  Level = RxDLine.Level(CurTime);
+  int64_t runEnd = 0;
+  if (Level < 0 || !RxDLine.Bounds(RunStart, runEnd)) return false;
+  CurTime = runEnd;
+  return true;
+}
+
+// The level at E + Offset. The samples of one character only move forward, so
+// a cursor of their own that starts at the start bit finds each one quickly.
+bool TASerProt::SampleAt(int64_t Offset, int& Level) {
+  const int64_t t = LaterBy(E, Offset);
+  if (t > EndTime) return false;
+  Level = SampleLine.Level(t);
+  return Level >= 0;
+}
+
+int TASerProt::DetectH() {
+  const int64_t t0 = CurTime;
+  int level = 0;
+  int64_t start = 0;
+  while (NextSegment(level, start)) {
+    if (level == 1) {
+      if (start > t0) AddPass1Item(0, asIdle, t0, start);
+      return stDetectS;
+    }
+  }
+  return stDone;
+}
+
+int TASerProt::DetectS() {
+  const int64_t t0 = CurTime;
+  int level = 0;
+  int64_t start = 0;
+  while (NextSegment(level, start)) {
+    // A low run that already served as a start bit is not one again; only
+    // settings whose stop samples lie beyond the frame could lead back to it.
+    if (level == 0 && start > LastE) {
+      if (start > t0) AddPass1Item(0, asIdle, t0, start);
+      E = start;
+      return stReadXBits;
+    }
+  }
+  return stDone;
+}
+
+int TASerProt::ReadXBits() {
+  V = 0;
+  Ones = 0;
+  O = OneAndAHalf(P);
+  SampleLine = RxDLine;
+  for (int bit = 0; bit < DataBits; ++bit) {
+    int level = 0;
+    if (!SampleAt(O, level)) return stDone;
+    V = V * 2 + static_cast<uint64_t>(level);
+    Ones += level;
+    if (bit + 1 < DataBits) O += P;
+  }
+  if (LSBFirst) V = ReverseDataBits(V, DataBits);
+  return stCheckParity;
+}
+
+int TASerProt::CheckParity() {
+  if (Parity == 0) return stCheckStopBit;
+  O += P;
+  int bit = 0;
+  if (!SampleAt(O, bit)) return stDone;
+  bool correct = true;  // Ignore, and any mode this program does not know
+  switch (Parity) {
+    case 1: correct = (bit == 1) == (Ones % 2 == 0); break;  // odd
+    case 2: correct = (bit == 1) == (Ones % 2 == 1); break;  // even
+    case 3: correct = bit == 1; break;                       // mark
+    case 4: correct = bit == 0; break;                       // space
+    default: break;
+  }
+  return correct ? stCheckStopBit : stParityError;
+}
+
+// Two samples in the stop time, a third and two thirds of it after the end of
+// the last data or parity bit.
+int TASerProt::CheckStopBit() {
+  const int64_t c = PS / 3;
+  O += P / 2;
+  for (int i = 0; i < 2; ++i) {
+    O += c;
+    int level = 0;
+    if (!SampleAt(O, level)) return stDone;
+    if (level == 0) return stFrameError;
+  }
+  return stCharOK;
+}
+
+void TASerProt::Complete(uint8_t Flags) {
+  const int64_t end = LaterBy(E, F);
+  CurTime = end;
+  LastE = E;
+  AddPass1Item(Flags == asBreak ? 0 : static_cast<uint8_t>(V), Flags, E, end);
+}
+
+void TASerProt::DecodePass2() {
+  BeginPass2();
+  for (const TProtItem& r : Records) {
+    uint32_t code;
+    if (r.Flags == asIdle)
+      code = 0xFFFFFFFF;
+    else if (r.Flags & 0x08)
+      code = 0x02000000 + r.Value;
+    else if (r.Flags & 0x01)
+      code = 0x03000000 + r.Value;
+    else if (r.Flags & 0x04)
+      code = 0x01000000 + r.Value;
+    else if (r.Flags & 0x20)
+      code = r.Value;
+    else
+      continue;
+    AddData(code, r.EndTime);
+  }
+  EndPass2();
+}
+
+std::string TASerProt::ItemText(uint32_t Code, int Radix) {
+  if (Code == 0xFFFFFFFF) return {};
+  const uint32_t kind = (Code & 0x0F000000) >> 24;
+  std::string text = kind < Labels.size() ? Labels[kind] : std::string();
+  return text + RadixText(Code & 0xFFFF, Radix, 1, 8);
+}
+
+std::vector<uint8_t> TASerProt::SettingsBlock() const {
+  TByteWriter w;
+  w.Put<uint32_t>(std::bit_cast<uint32_t>(BaudRate));
+  w.Put<uint8_t>(DataBits);
+  w.Put<uint8_t>(Parity);
+  w.Put<uint8_t>(LSBFirst ? 1 : 0);
+  w.Put<uint8_t>(StopBits);
+  w.PutZeros(12);
+  return w.Bytes;
+}
+
+bool TASerProt::SaveToStream(TStreamWriter& Stream) { return WriteProtocolRecord(Stream, SettingsBlock()); }
+
+void TASerProt::LoadFromStream(TStreamReader& Stream, std::string& ErrorText, const uint8_t* Header) {
+  if (!ReadLabelBody(Stream, ErrorText, Header)) return;
+  // The block must be the whole 20 bytes and the header must announce exactly
+  // that; anything else would take settings from bytes that are not settings.
+  const uint32_t S = GetLE<uint32_t>(Header + 104);
+  std::vector<uint8_t> block;
+  const size_t got = ReadRecordBytes(Stream, block, SettingsSize);
+  if (got != SettingsSize || S != SettingsSize) {
+    ErrorText = ProtocolMessages::InvalidASerHeader;
+    return;
+  }
+  BaudRate = std::bit_cast<float>(GetLE<uint32_t>(block.data()));
+  DataBits = block[4];
+  Parity = block[5];
+  LSBFirst = block[6] != 0;
+  StopBits = block[7];
+  MarkSourcesChanged();
+}

@@ -1,5 +1,8 @@
 #include "file/TraceRecords.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "model/WaveFormList.h"
 #include "protocols/ProtocolRecord.h"
 
@@ -16,15 +19,19 @@ void PutCopy(TByteWriter& W, const TOLMFileCompID& Header) {
   W.PutBytes(copy.data(), copy.size());
 }
 
-// Reads Count run ends; the array never grows beyond what the stream holds.
-// Returns false when fewer bytes than DataSize arrived.
+// Reads DataSize / 8 run ends straight into the store; the array never grows
+// beyond what the stream still holds. False when fewer than DataSize bytes
+// arrived (a short file, or a size that is not a multiple of 8).
 bool ReadRuns(TStreamReader& Stream, TWaveFormData& Data, uint32_t DataSize) {
-  std::vector<uint8_t> bytes;
-  const bool complete = Stream.ReadBlock(bytes, DataSize / 8 * 8);
-  const size_t runs = bytes.size() / 8;
-  Data.RunEnds.resize(runs);
-  for (size_t i = 0; i < runs; ++i) Data.RunEnds[i] = GetLE<int64_t>(bytes.data() + 8 * i);
-  return complete && bytes.size() == DataSize;
+  const uint64_t wanted = DataSize / 8;
+  const uint64_t available = static_cast<uint64_t>(std::max<int64_t>(Stream.Remaining(), 0)) / 8;
+  Data.RunEnds.resize(std::min(wanted, available));
+  const size_t bytes = Data.RunEnds.size() * 8;
+  const size_t got = bytes ? Stream.Read(Data.RunEnds.data(), bytes) : 0;
+  Data.RunEnds.resize(got / 8);
+  if constexpr (std::endian::native != std::endian::little)
+    for (int64_t& t : Data.RunEnds) t = GetLE<int64_t>(reinterpret_cast<const uint8_t*>(&t));
+  return got == DataSize;
 }
 
 void TakeLook(TWaveForm& Trace, const uint8_t* Colors) {

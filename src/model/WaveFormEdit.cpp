@@ -214,17 +214,20 @@ void TWaveForm::DeleteInterval(bool Record, int64_t T1, int64_t T2) {
     r[i] = lo;
     return;
   }
-  int32_t from = i;
+  // Different levels: run i ends at lo and the runs between go. Same level:
+  // runs i .. j - 1 go and run j continues run i's level.
+  int32_t keep = i;
   if (i % 2 != j % 2) {
     if (rec) WriteUndo(*this, eoDeleteJoin, i + 1, j - i - 1, length, r[i], &r[i + 1], j - i - 1);
-    r.erase(r.begin() + i + 1, r.begin() + j);
     r[i] = lo;
-    from = i + 1;
-  } else {
-    if (rec) WriteUndo(*this, eoDelete, i, j - i, length, 0, &r[i], j - i);
-    r.erase(r.begin() + i, r.begin() + j);
+    keep = i + 1;
+  } else if (rec) {
+    WriteUndo(*this, eoDelete, i, j - i, length, 0, &r[i], j - i);
   }
-  for (size_t k = from; k < r.size(); ++k) r[k] -= length;
+  // Runs j .. end move down to keep and left by the length, in one pass.
+  const size_t count = r.size();
+  for (size_t from = j, to = keep; from < count; ++from, ++to) r[to] = r[from] - length;
+  r.resize(count - (j - keep));
 }
 
 void TWaveForm::DeleteSelectedSpan() {

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "EditFixture.h"
+#include "app/UndoRecords.h"
 #include "file/LittleEndian.h"
 
 namespace {
@@ -241,6 +242,59 @@ TEST(EditHistory, RandomEditsMatchTheModelAndUndoExactly) {
       ASSERT_TRUE(f.History.Redo());
       ASSERT_EQ(snapshot(), states[k]) << "seed " << seed << " redo to " << k;
     }
+  }
+}
+
+// Each record applied on its own to the runs {100, 200, 300, 400}.
+TEST(EditHistory, RecordsApplyAsTheirCodeSays) {
+  const struct {
+    const char* Name;
+    bool Undo;
+    uint8_t Operation;
+    uint32_t P1, P2;
+    int64_t T1, T2;
+    TRuns Saved;
+    TRuns After;
+  } cases[] = {
+      {"undo 0 puts deleted runs back", true, 0, 1, 1, 50, 0, {150}, {100, 150, 250, 350, 450}},
+      {"undo 1 also restores the run end before", true, 1, 2, 0, 0, 120, {}, {100, 120, 300, 400}},
+      {"undo 2 restores a cut-off tail", true, 2, 2, 3, 0, 0, {999}, {100, 200, 999}},
+      {"undo 3 moves back", true, 3, 2, 0, 10, 0, {}, {100, 200, 290, 390}},
+      {"redo 3 moves on", false, 3, 2, 0, 10, 0, {}, {100, 200, 310, 410}},
+      {"4 writes ends, past the end too", true, 4, 3, 0, 0, 0, {450, 500}, {100, 200, 300, 450, 500}},
+      {"redo 4 the same", false, 4, 0, 0, 0, 0, {50}, {50, 200, 300, 400}},
+      {"6 sets the count", false, 6, 2, 0, 0, 0, {}, {100, 200}},
+      {"6 never makes up run ends", true, 6, 9, 0, 0, 0, {}, {100, 200, 300, 400}},
+      {"undo 7 cuts and sets the last end", true, 7, 3, 0, 0, 0, {250}, {100, 200, 250}},
+      {"redo 7 sets a level", false, 7, 0, 0, 150, 160, {}, {100, 150, 159, 200, 300, 400}},
+      {"undo 8 inserts", true, 8, 0, 0, 0, 0, {50}, {50, 100, 200, 300, 400}},
+      {"9 deletes runs", false, 9, 1, 2, 0, 0, {}, {100, 400}},
+      {"redo 0 deletes an interval", false, 0, 0, 0, 150, 250, {}, {100, 150, 200, 300}},
+      {"redo has no 1", false, 1, 2, 0, 0, 120, {}, {100, 200, 300, 400}},
+      {"undo has no 5", true, 5, 0, 0, 100, 0, {}, {100, 200, 300, 400}},
+      {"unknown code", true, 12, 0, 0, 0, 0, {}, {100, 200, 300, 400}},
+      {"index past the runs", true, 8, 9, 0, 0, 0, {50}, {100, 200, 300, 400}},
+  };
+  for (const auto& c : cases) {
+    TEditFixture f;
+    TWaveForm* t = f.Signal({100, 200, 300, 400});
+    std::vector<uint8_t> block;
+    AppendWaveEdit(block, t->Id, c.Operation, c.P1, c.P2, c.T1, c.T2, c.Saved.data(),
+                   static_cast<uint32_t>(c.Saved.size()));
+    if (c.Undo)
+      f.List.ApplyUndoBlock(block.data(), static_cast<uint32_t>(block.size()));
+    else
+      f.List.ApplyRedoBlock(block.data(), static_cast<uint32_t>(block.size()));
+    EXPECT_EQ(t->Data->RunEnds, c.After) << c.Name;
+    // The same record marked as skipped changes nothing.
+    TWaveForm* u = f.Signal({100, 200, 300, 400});
+    block.clear();
+    AppendWaveEdit(block, u->Id, c.Operation, c.P1, c.P2, c.T1, c.T2, c.Saved.data(),
+                   static_cast<uint32_t>(c.Saved.size()));
+    block[1] = 1;
+    f.List.ApplyUndoBlock(block.data(), static_cast<uint32_t>(block.size()));
+    f.List.ApplyRedoBlock(block.data(), static_cast<uint32_t>(block.size()));
+    EXPECT_EQ(u->Data->RunEnds, (TRuns{100, 200, 300, 400})) << c.Name;
   }
 }
 

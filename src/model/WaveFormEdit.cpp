@@ -167,9 +167,16 @@ void TWaveForm::SetLevel(bool Level, bool Record, int64_t T1, int64_t T2) {
       WriteUndo(*this, eoInsert, i, 0, 0, 0, &r[i], j - i);
       WriteUndo(*this, eoCount, n);
     }
-    r.erase(r.begin() + i, r.begin() + j);
-    const int64_t ends[2] = {lo, hi - 1};
-    r.insert(r.begin() + i, ends, ends + 2);
+    // One move of the tail, not an erase and an insert.
+    if (j - i >= 2) {
+      r[i] = lo;
+      r[i + 1] = hi - 1;
+      r.erase(r.begin() + i + 2, r.begin() + j);
+    } else {
+      const int64_t ends[2] = {lo, hi - 1};
+      std::copy(ends, ends + (j - i), r.begin() + i);
+      r.insert(r.begin() + j, ends + (j - i), ends + 2);
+    }
   } else if (j < n) {
     // One end lies in a run of the level: that run grows over the span.
     if (rec) {

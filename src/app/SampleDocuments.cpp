@@ -4,6 +4,7 @@
 
 #include "app/Document.h"
 #include "file/DocumentFile.h"
+#include "protocols/ASerProt.h"
 #include "protocols/ProtocolList.h"
 
 namespace {
@@ -213,7 +214,13 @@ std::unique_ptr<TDocument> SerialSample() {
   }
   rx.Finish(t + 500 * kUs);
   TWaveForm* bus = AddDecodedBus(*doc, "Serial", "aser_1", {rx.Trace});
-  (void)bus;
+  if (auto* serial = dynamic_cast<TASerProt*>(bus->Decoder.get())) {
+    serial->BaudRate = 9600;
+    serial->DataBits = 8;
+    serial->Parity = 0;
+    serial->LSBFirst = true;
+    serial->StopBits = 1;
+  }
   Decorate(*doc, first, first + 10 * bitTime, "One character", first, {});
   return doc;
 }

@@ -3,7 +3,9 @@
 #include "view/TimeBase.h"
 
 void TFixedWidthMeasurer::TextExtent(const TFontSpec& Font, const std::string& Text, int& Width, int& Height) {
-  const int pixelHeight = (Font.Size > 0 ? Font.Size : 8) * 96 / 72;
+  // A font size read from a file may be anything; measure within sane sizes.
+  const int points = Font.Size > 0 && Font.Size <= 1000 ? Font.Size : 8;
+  const int pixelHeight = points * 96 / 72;
   Height = pixelHeight + 3;
   Width = static_cast<int>(Text.size()) * (pixelHeight * 6 / 10 + 1);
 }
@@ -26,7 +28,10 @@ void TComment::SetY(int AY) {
 bool TComment::Hit(const TTimeBase& TimeBase, int FullWidth, int X, int UnscrolledY) const {
   const int64_t pixelTime = FullWidth > 0 ? TimeBase.ViewSpan / FullWidth : 0;
   const int64_t t = TimeBase.XToTime(X);
-  return Y <= UnscrolledY && UnscrolledY <= Y + Height && Time < t && t < Time + Width * pixelTime;
+  // In 128 bits: a comment far out in time must not wrap around.
+  const __int128 right = static_cast<__int128>(Time) + static_cast<__int128>(Width) * pixelTime;
+  return Y <= UnscrolledY && static_cast<int64_t>(UnscrolledY) <= static_cast<int64_t>(Y) + Height && Time < t &&
+         t < right;
 }
 
 int TCommentList::IndexOf(const TComment* Comment) const {

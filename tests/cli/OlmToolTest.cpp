@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/Document.h"
+#include "file/DocumentFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+  int Status;
+  std::string Out;
+};
+
+// Runs the tool with Args; standard error goes to a file next to the output.
+TRun Olm(const std::string& Args, const fs::path& Dir) {
+  const fs::path out = Dir / "stdout.txt", err = Dir / "stderr.txt";
+  const std::string cmd = std::string(OLM_TOOL) + " " + Args + " >" + out.string() + " 2>" + err.string();
+  const int raw = std::system(cmd.c_str());
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  return {WEXITSTATUS(raw), read(out) + read(err)};
+}
+
+class OlmTool : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Dir = fs::temp_directory_path() / ("olm-tool-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+    ASSERT_EQ(Olm("samples " + (Dir / "help").string(), Dir).Status, 0);
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+  fs::path Dir;
+};
+
+TEST_F(OlmTool, SamplesOpenAndDecode) {
+  for (const char* name : {"i2c_sample.olm", "spi_sample.olm", "mw_93c46_x16_sample.olm", "async_serial_sample.olm",
+                           "parallel_bus_sample.olm"}) {
+    const fs::path file = Dir / "help" / name;
+    TDocumentCollection docs;
+    ASSERT_EQ(LoadOLMFile(file.string(), docs), "") << name;
+    TDocument& doc = *docs.Pages[0];
+    TWaveForm* bus = doc.Traces[doc.Traces.Count() - 1];
+    ASSERT_TRUE(bus->IsBus()) << name;
+    ASSERT_TRUE(bus->Decoder) << name;
+    EXPECT_GT(bus->Data->RunCount(), 3) << name;
+    EXPECT_GE(doc.Cursors.Count(), 2) << name;
+    EXPECT_EQ(doc.Comments.Count(), 1) << name;
+    EXPECT_GE(doc.Measurements.Count(), 1) << name;
+    EXPECT_GT(doc.StateList.Columns.size(), 2u) << name;
+
+    const TRun decode = Olm("decode " + file.string(), Dir);
+    EXPECT_EQ(decode.Status, 0) << name;
+    EXPECT_EQ(decode.Out.rfind("# page 1 bus " + bus->Data->Name + " decoder " + bus->Decoder->Name + "\n", 0), 0u)
+        << decode.Out.substr(0, 200);
+
+    // Export is the state list's text, byte for byte.
+    const TRun exported = Olm("export " + file.string() + " -o " + (Dir / "out.txt").string(), Dir);
+    EXPECT_EQ(exported.Status, 0);
+    std::ifstream in(Dir / "out.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), doc.StateList.ExportText()) << name;
+    EXPECT_EQ(text.str().rfind("Sample#\tTime\t", 0), 0u);
+  }
+  const TRun info = Olm("info " + (Dir / "help" / "i2c_sample.olm").string(), Dir);
+  EXPECT_EQ(info.Status, 0);
+  EXPECT_NE(info.Out.find("2\tI2C\tbus\t16\t"), std::string::npos) << info.Out;
+  EXPECT_NE(info.Out.find("i2cx_i2c"), std::string::npos);
+}
+
+TEST_F(OlmTool, ErrorsAndUsage) {
+  std::ofstream(Dir / "bad.olm", std::ios::binary) << "xyzxyzxyz";
+  struct {
+    std::string Args;
+    int Status;
+    const char* Says;
+  } cases[] = {
+      {"info " + (Dir / "bad.olm").string(), 1, "Invalid OLM File"},
+      {"info " + (Dir / "missing.olm").string(), 1, "Cannot open file"},
+      {"", 2, "Usage: olm"},
+      {"frobnicate", 2, "unknown command"},
+      {"info", 2, "missing file name"},
+      {"decode x.olm --page 0", 2, "invalid page number"},
+      {"decode " + (Dir / "help" / "i2c_sample.olm").string() + " --bus Nope", 2, "no bus named"},
+      {"export " + (Dir / "help" / "i2c_sample.olm").string() + " --page 2", 2, "no page 2"},
+      {"--help", 0, "samples DIR"},
+      {"decode --help", 0, "Idle runs are included"},
+  };
+  for (const auto& c : cases) {
+    const TRun r = Olm(c.Args, Dir);
+    EXPECT_EQ(r.Status, c.Status) << c.Args;
+    EXPECT_NE(r.Out.find(c.Says), std::string::npos) << c.Args << ": " << r.Out;
+  }
+}
+
+}  // namespace

@@ -37,7 +37,9 @@ bool ReadRuns(TStreamReader& Stream, TWaveFormData& Data, uint32_t DataSize) {
 void TakeLook(TWaveForm& Trace, const uint8_t* Colors) {
   Trace.LineColor = GetLE<uint32_t>(Colors);
   Trace.BackColor = GetLE<uint32_t>(Colors + 4);
-  Trace.SetHeight(GetLE<int32_t>(Colors + 8));
+  // The view lays traces out from its own row height; a damaged height only
+  // has to stay a height.
+  Trace.SetHeight(std::clamp(GetLE<int32_t>(Colors + 8), 1, 32767));
 }
 
 void ReadSignal(TWaveForm& Trace, TStreamReader& Stream, std::string& Error, const TOLMFileCompID& Header) {

@@ -353,6 +353,30 @@ TEST(DocumentFile, PageRecordMessages) {
   EXPECT_EQ(d.Measurements.Items[0].Measurement->Signals, std::vector<TWaveForm*>{d.Traces[0]});
 }
 
+TEST(DocumentFile, DamagedHeightsAndFontSizesStayHarmless) {
+  auto body = SignalBody(0, {});
+  PutLE<int32_t>(body.data() + 8, INT32_MIN);  // trace height
+  TByteWriter comment;
+  comment.PutString("note", 65);
+  comment.PutZeros(7);
+  comment.Put<int64_t>(INT64_MAX - 5);
+  comment.Put<int32_t>(INT32_MAX);
+  comment.PutString("Font", 65);
+  comment.PutZeros(3);
+  comment.Put<int32_t>(1 << 28);  // font size
+  comment.PutZeros(12);
+  auto r = Load(TBuilder().Record(ckSignal, 132, body, OLMSignalRecordVersion).Record(ckComment, 184, comment.Bytes).End().Str());
+  ASSERT_EQ(r->Error, "");
+  TDocument& d = *r->Docs.Pages[0];
+  EXPECT_EQ(d.Traces[0]->TraceHeight, 1);
+  ASSERT_EQ(d.Comments.Count(), 1);
+  EXPECT_GT(d.Comments[0]->Width, 0);
+  TTimeBase tb;
+  tb.ClientWidth = 100;
+  tb.ViewSpan = INT64_MAX / 2;
+  EXPECT_FALSE(d.Comments[0]->Hit(tb, 100, 50, 0));
+}
+
 TEST(DocumentFile, MissingPageEndLeavesBusesUnresolved) {
   TBuilder b;
   b.Record(ckSignal, 132 + 8, SignalBody(8, {4}), OLMSignalRecordVersion).Record(ckBus, 136 + 4, BusBody({0}));

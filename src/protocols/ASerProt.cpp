@@ -144,6 +144,9 @@ void TASerProt::DecodePass1(const TWaveFormData* RxD, int64_t End) {
   if (!BitPeriod(BaudRate, P)) return;
   PS = P * StopBits;
   F = P * DataBits + P + PS + (Parity != 0 ? P : 0);
+  // Busy lines give about one record per two runs (a character needs a low
+  // and a high run); reserving that once spares the copies of repeated growth.
+  Records.reserve(RxD->RunEnds.size() / 2 + 16);
   RxDLine.Reset(RxD);
   SampleLine.Reset(RxD);
   CurTime = 0;
@@ -305,14 +308,13 @@ std::string TASerProt::ItemText(uint32_t Code, int Radix) {
 }
 
 std::vector<uint8_t> TASerProt::SettingsBlock() const {
-  TByteWriter w;
-  w.Put<uint32_t>(std::bit_cast<uint32_t>(BaudRate));
-  w.Put<uint8_t>(DataBits);
-  w.Put<uint8_t>(Parity);
-  w.Put<uint8_t>(LSBFirst ? 1 : 0);
-  w.Put<uint8_t>(StopBits);
-  w.PutZeros(12);
-  return w.Bytes;
+  std::vector<uint8_t> block(SettingsSize, 0);  // bytes 8..19 stay zero
+  PutLE<uint32_t>(block.data(), std::bit_cast<uint32_t>(BaudRate));
+  block[4] = DataBits;
+  block[5] = Parity;
+  block[6] = LSBFirst ? 1 : 0;
+  block[7] = StopBits;
+  return block;
 }
 
 bool TASerProt::SaveToStream(TStreamWriter& Stream) { return WriteProtocolRecord(Stream, SettingsBlock()); }

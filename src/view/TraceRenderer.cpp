@@ -21,6 +21,39 @@ uint32_t RunValue(const TWaveFormData& Data, int32_t Run) {
   return static_cast<size_t>(Run) < Data.BusValues.size() ? Data.BusValues[Run] : 0;
 }
 
+// The first run at or after From whose end is >= Time, as FindRun finds it,
+// with ends[From] < Time. The search starts at Guess (where the answer was
+// expected) and widens its steps outward from there, so in evenly dense data
+// it probes a few neighbouring cache lines instead of halving the whole store.
+int32_t FindRunNear(const TWaveFormData& Data, int32_t From, int64_t Guess, int64_t Time) {
+  const std::vector<int64_t>& ends = Data.RunEnds;
+  const int64_t n = Data.RunCount();
+  int64_t lo = From;  // ends[lo] < Time
+  int64_t hi = n;     // ends[hi] >= Time, or the end
+  const int64_t g = std::clamp<int64_t>(Guess, lo + 1, n);
+  if (g < n && ends[g] < Time) {
+    lo = g;
+    for (int64_t step = 1;; step *= 2) {
+      if (lo + step >= n) break;
+      if (ends[lo + step] >= Time) {
+        hi = lo + step;
+        break;
+      }
+      lo += step;
+    }
+  } else {
+    hi = g;
+    for (int64_t step = 1; hi - step > lo; step *= 2) {
+      if (ends[hi - step] < Time) {
+        lo = hi - step;
+        break;
+      }
+      hi -= step;
+    }
+  }
+  return static_cast<int32_t>(std::lower_bound(ends.begin() + lo + 1, ends.begin() + hi, Time) - ends.begin());
+}
+
 }  // namespace
 
 TColumnMap::TColumnMap(int AWidth, int64_t AStart, int64_t ASpan)
@@ -99,6 +132,7 @@ bool TTraceRenderer::Begin(TWaveForm& Trace, const TColumnMap& Map, const TDragP
   Shift = 0;
   AllowDense = true;
   PreviewPending = Drag != nullptr;
+  LastSkip = 1;
   return true;
 }
 
@@ -107,7 +141,9 @@ int32_t TTraceRenderer::SkipColumn(const TWaveFormData& Data, const TColumnMap& 
   // Cheap test first: with sparse runs the next one is already further right.
   const int64_t next = Map.FirstTimeOf(PenX + 1);
   if (SaturatingAdd(Data.RunEnds[ScanRun], Shift) >= next) return -1;
-  int32_t stop = Data.FindRun(ScanRun, SaturatingAdd(next, -Shift));
+  // The column before held about as many runs as this one.
+  int32_t stop = FindRunNear(Data, ScanRun, static_cast<int64_t>(ScanRun) + LastSkip, SaturatingAdd(next, -Shift));
+  LastSkip = std::max(1, stop - ScanRun);
   // The runs of an edit drag are drawn by the preview, never passed over.
   if (DragInfo) stop = std::min(stop, Data.FindRun(ScanRun, DragInfo->RangeStart));
   if (stop <= ScanRun) return -1;

@@ -100,5 +100,6 @@ private:
   int64_t Shift = 0;
   bool AllowDense = true;
   bool PreviewPending = false;
+  int32_t LastSkip = 1;  // runs passed over in the last column
   const TDragPreview* DragInfo = nullptr;
 };

@@ -25,12 +25,23 @@ TQtTraceCanvas::TQtTraceCanvas(QImage& AImage, const QFont& Font) : Image(AImage
 
 void TQtTraceCanvas::Clear(TColor Color) { Image.fill(ToQColor(Color)); }
 
-void TQtTraceCanvas::Line(int X0, int Y0, int X1, int Y1, TColor Color) {
+// Setting a pen costs more than a short line; most lines share one colour.
+void TQtTraceCanvas::Pen(TColor Color) {
+  if (Color == PenColor) return;
   Painter.setPen(QPen(ToQColor(Color), 0));
-  if (X0 == X1 && Y0 == Y1)
-    Painter.drawPoint(X0, Y0);
-  else
-    Painter.drawLine(X0, Y0, X1, Y1);
+  PenColor = Color;
+}
+
+void TQtTraceCanvas::Line(int X0, int Y0, int X1, int Y1, TColor Color) {
+  // Level lines and edges are straight: a one-pixel rectangle is the same
+  // pixels and much quicker to fill than a line to draw.
+  if (X0 == X1 || Y0 == Y1) {
+    Painter.fillRect(QRect(QPoint(std::min(X0, X1), std::min(Y0, Y1)), QPoint(std::max(X0, X1), std::max(Y0, Y1))),
+                     ToQColor(Color));
+    return;
+  }
+  Pen(Color);
+  Painter.drawLine(X0, Y0, X1, Y1);
 }
 
 void TQtTraceCanvas::FillRect(int Left, int Top, int Right, int Bottom, TColor Color) {
@@ -40,7 +51,7 @@ void TQtTraceCanvas::FillRect(int Left, int Top, int Right, int Bottom, TColor C
 void TQtTraceCanvas::Polyline(const TCanvasPoint* Points, int Count, TColor Color, bool Closed) {
   QPolygon polygon;
   for (int i = 0; i < Count; ++i) polygon << QPoint(Points[i].X, Points[i].Y);
-  Painter.setPen(QPen(ToQColor(Color), 0));
+  Pen(Color);
   Painter.setBrush(Qt::NoBrush);
   if (Closed)
     Painter.drawPolygon(polygon);
@@ -52,7 +63,7 @@ void TQtTraceCanvas::Text(int X, int Y, const std::string& Text, TColor Back) {
   const QString s = QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size()));
   const QRect box(X, Y, Metrics.horizontalAdvance(s), Metrics.height());
   Painter.fillRect(box, ToQColor(Back));
-  Painter.setPen(Qt::black);
+  Pen(0);
   Painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
 }
 
@@ -75,4 +86,5 @@ void TQtTraceCanvas::SelectionMark(int Left, int Top, int Right, int Bottom) {
   Painter.setBrush(Qt::NoBrush);
   Painter.drawRect(box.adjusted(0, 0, -1, -1));
   Painter.restore();
+  PenColor = 0xFFFFFFFF;
 }

@@ -26,7 +26,10 @@ public:
   void SelectionMark(int Left, int Top, int Right, int Bottom) override;
 
 private:
+  void Pen(TColor Color);
+
   QImage& Image;
   QPainter Painter;
   QFontMetrics Metrics;
+  TColor PenColor = 0xFFFFFFFF;  // none yet
 };

@@ -315,6 +315,18 @@ TEST(ASerProt, DegenerateFramesEnd) {
   slow.Low(600 * slow.P);
   TASerBus d2(slow, {1, {255, 0, true, 255}});
   EXPECT_EQ(d2.Items(), (TTexts{"", "", "Break: 0h"}));
+
+  // The slowest usable rate on a start bit near the end of the time range:
+  // the sample instants lie beyond the data instead of wrapping around.
+  int64_t p = 0;
+  ASSERT_TRUE(TASerProt::BitPeriod(1.2e-4f, p));
+  EXPECT_GT(p, int64_t{8'000'000'000'000'000});
+  const int64_t last = std::numeric_limits<int64_t>::max();
+  TLines late(1);
+  late.Hold(1, last - 1'000'000'000'000'000'000);
+  late.Hold(0, 1'000'000'000'000'000'000);
+  TASerBus d3(late, {1.2e-4f, {255, 1, true, 255}});
+  EXPECT_EQ(d3.Items(), (TTexts{"", ""}));
 }
 
 TEST(ASerProt, MissingLineLeavesTheBusAsItWas) {

@@ -42,7 +42,8 @@ TRulerLayout LayoutRuler(const TTimeBase& TimeBase, int Left, int LabelLeft, int
     NormEx(divisor, unit, label, static_cast<int64_t>(k * d1));
     const int w = TextWidth(label + "  ");
     if (x - w / 2 > lastRight && x + w / 2 < labelLimit) {
-      out.Labels.push_back({x - w / 2, label});
+      // The blanks only space the labels apart; the digits sit centred on the tick.
+      out.Labels.push_back({x - TextWidth(label) / 2, label});
       lastRight = x + w / 2;
     }
     if (!First || (x >= Left && x <= LabelRight)) out.MajorTicks.push_back(x);

@@ -39,7 +39,7 @@ TEST(Ruler, TenMicrosecondsFromZeroStepsByOneMicrosecond) {
   // "0" would reach left of the band; the others are centred on their ticks.
   const TLabels l = LabelsOf(r);
   EXPECT_EQ(l.Texts, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
-  EXPECT_EQ(l.Xs.front(), 100 - 9);
+  EXPECT_EQ(l.Xs.front(), 100 - 3);  // "1" centred on its tick
   EXPECT_EQ(r.Unit, "us");
   EXPECT_EQ(r.UnitX, 1000 - 3 - 12);
 }

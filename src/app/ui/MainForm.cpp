@@ -60,7 +60,7 @@ QString FileNameText(const std::string& Name) { return QFile::decodeName(QByteAr
 
 TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent), Host(new TPageHost(*this)) {
   setObjectName("MainForm");
-  resize(1100, 720);
+  resize(1280, 800);
   PageControl = new QTabWidget(this);
   PageControl->setObjectName("PageControl");
   PageControl->setTabsClosable(true);
@@ -303,7 +303,8 @@ void TMainForm::CreateToolBars() {
   auto make = [this](const char* Name) {
     QToolBar* bar = addToolBar(Name);
     bar->setObjectName(Name);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Pictures where there are any, the caption otherwise; the hint names every button.
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->setIconSize(QSize(16, 16));
     return bar;
   };

@@ -259,7 +259,9 @@ void TAnlForm::PaintRuler(QPainter& Painter, const QRect& Section) {
     const QString name = Latin1(c.Name);
     const int cx = fm.horizontalAdvance(name);
     const int cy = fm.height();
-    const QRect flag(QPoint(x - cx / 2, cursorBand.top() + 1), QPoint(x + cx / 2, cursorBand.top() + cy));
+    // Centred on the cursor, but kept inside the band so the name is never cut off.
+    const int left = std::clamp(x - cx / 2, cursorBand.left(), std::max(cursorBand.left(), cursorBand.right() - cx - 1));
+    const QRect flag(QPoint(left, cursorBand.top() + 1), QPoint(left + cx, cursorBand.top() + cy));
     Painter.fillRect(flag, ToQColor(c.Color));
     Painter.setPen(ToQColor(c.TextColor));
     Painter.drawText(flag, Qt::AlignCenter, name);

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 #include "app/Document.h"
@@ -71,6 +73,22 @@ private:
   TNamesGrid& Grid;
 };
 
+// The grip column: plain buttons without row numbers, to resize and move rows by.
+class TGripHeader : public QHeaderView {
+public:
+  explicit TGripHeader(QWidget* Parent) : QHeaderView(Qt::Vertical, Parent) {}
+
+protected:
+  void paintSection(QPainter* Painter, const QRect& Rect, int LogicalIndex) const override {
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = Rect;
+    option.section = LogicalIndex;
+    option.text.clear();
+    style()->drawControl(QStyle::CE_Header, &option, Painter, this);
+  }
+};
+
 }  // namespace
 
 TNamesGrid::TNamesGrid(TDocument& ADoc, QWidget* Parent) : QTableWidget(0, 2, Parent), Doc(ADoc) {
@@ -85,6 +103,7 @@ TNamesGrid::TNamesGrid(TDocument& ADoc, QWidget* Parent) : QTableWidget(0, 2, Pa
                   QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
   setFocusPolicy(Qt::ClickFocus);
   horizontalHeader()->hide();
+  setVerticalHeader(new TGripHeader(this));
   QHeaderView* grip = verticalHeader();
   grip->setFixedWidth(GripWidth);
   grip->setSectionResizeMode(QHeaderView::Interactive);
@@ -92,9 +111,6 @@ TNamesGrid::TNamesGrid(TDocument& ADoc, QWidget* Parent) : QTableWidget(0, 2, Pa
   grip->setMinimumSectionSize(8);
   grip->setDefaultSectionSize(DefaultRowHeight + 1);
   grip->setHighlightSections(false);
-  grip->setDefaultAlignment(Qt::AlignCenter);
-  // No numbers in the grip.
-  grip->setStyleSheet("QHeaderView::section { padding: 0px; }");
   connect(grip, &QHeaderView::sectionResized, this, [this](int, int, int) {
     if (LayoutSync && OnRowHeightsChanged) OnRowHeightsChanged();
   });

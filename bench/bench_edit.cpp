@@ -33,7 +33,10 @@ struct TBigTrace {
 
   TBigTrace() : Trace(List.AddSignal()) {
     List.UndoRedo = &History;
-    Trace->Data->RunEnds = BigRunEnds();
+    // Room to grow, as a store filled run by run has: the figures are the
+    // edits' own, not a first reallocation.
+    Trace->Data->RunEnds.reserve(BigRuns + 64);
+    Restore();
   }
   // Back to the original runs, without reallocating.
   void Restore() { Trace->Data->RunEnds.assign(BigRunEnds().begin(), BigRunEnds().end()); }

@@ -56,6 +56,26 @@ int32_t FindRunNear(const TWaveFormData& Data, int32_t From, int64_t Guess, int6
 
 }  // namespace
 
+TDragPreview DragPreviewOf(const TWaveForm& Trace) {
+  TDragPreview d;
+  if (!Trace.Dragging) return d;
+  d.Dragging = true;
+  d.EdgeDrag = Trace.DragState == ehEdge;
+  d.InsertMode = Trace.EditMode == emInsert;
+  d.DragTime = Trace.DragTime;
+  d.DragOrigTime = Trace.DragOrigTime;
+  d.DragY = Trace.DragY;
+  // The runs the preview replaces: the dragged run itself; an edge moved in
+  // overwrite mode also covers what it passes; moved left in insert mode it
+  // removes what it passes, moved right it pushes the rest along.
+  d.RangeStart = d.RangeEnd = Trace.DragOrigTime;
+  if (d.EdgeDrag && (Trace.DragTime < Trace.DragOrigTime || !d.InsertMode)) {
+    d.RangeStart = std::min(Trace.DragTime, Trace.DragOrigTime);
+    d.RangeEnd = std::max(Trace.DragTime, Trace.DragOrigTime);
+  }
+  return d;
+}
+
 TColumnMap::TColumnMap(int AWidth, int64_t AStart, int64_t ASpan)
     : Width(AWidth), Start(AStart), Span(ASpan), End(SaturatingAdd(AStart, ASpan)) {}
 

@@ -30,6 +30,9 @@ struct TDragPreview {
   bool InRange(int64_t T) const { return RangeStart <= T && T <= RangeEnd; }
 };
 
+// The preview of the edit drag a trace is in (Dragging false when none).
+TDragPreview DragPreviewOf(const TWaveForm& Trace);
+
 // Columns of a picture Width pixels wide showing Span picoseconds from Start.
 class TColumnMap {
 public:

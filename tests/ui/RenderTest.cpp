@@ -135,3 +135,40 @@ TEST(RenderImage, SkippingGivesTheSamePictureAsTheFullScan) {
     EXPECT_EQ(Render(*t, span, start, true), Render(*t, span, start, false)) << span;
   }
 }
+
+// While an edge or a level stretch is dragged, the picture shows the edit as
+// it will be when the mouse is released.
+TEST(RenderImage, EditDragPreviewShowsTheOutcome) {
+  struct Case {
+    const char* Name;
+    TEditHit Hit;
+    TKeyboardMode Mode;
+    int64_t DragTime;
+  } cases[] = {
+      {"edge moved right, insert", ehEdge, emInsert, 50},
+      {"edge moved right, overwrite", ehEdge, emOver, 50},
+      {"high stretch pulled low", ehHighStretch, emInsert, 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWaveFormList list;
+    TWaveForm* t = list.AddSignal();
+    t->SetWidth(100);
+    t->Data->RunEnds = {20, 40, 60, 80};
+    t->EditMode = c.Mode;
+    t->HitRun = 1;  // the high run ending at 40
+    t->DragStart(c.Hit);
+    t->DragMove(c.Hit == ehEdge ? 0 : t->Top + t->LowY, c.DragTime);
+    TTraceRenderer r;
+    const TDragPreview drag = DragPreviewOf(*t);
+    ASSERT_TRUE(drag.Dragging);
+    QImage preview(100, t->TraceHeight, QImage::Format_RGB32);
+    {
+      TQtTraceCanvas canvas(preview, QApplication::font());
+      r.Render(*t, canvas, 100, 0, &drag);
+    }
+    t->DragEnd();
+    t->Dragging = false;
+    EXPECT_EQ(preview, Render(*t, 100, 0));
+  }
+}

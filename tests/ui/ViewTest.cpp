@@ -221,6 +221,41 @@ TEST(View, ExtremeWindowsRenderWithoutFault) {
   EXPECT_EQ(empty.Doc.TimeBase.ViewSpan, 1);
 }
 
+TEST(View, EditKeysActOnTheTracesOnlyInEditMode) {
+  TPageFixture f;
+  TWaveFormList& traces = f.Page.Doc.Traces;
+  auto runs = [&](int I) { return traces[I]->Data->RunEnds; };
+  const auto before0 = runs(0), before1 = runs(1);
+  traces[0]->SetSelection(true, 2'000'000, 3'000'000);  // inside the second, high run of trace 0
+
+  struct Key {
+    int Code;
+    Qt::KeyboardModifiers Mods;
+  } keys[] = {{Qt::Key_0, {}}, {Qt::Key_Delete, {}}, {Qt::Key_Insert, Qt::ControlModifier}};
+  for (const auto& k : keys) QTest::keyClick(&f.View, static_cast<Qt::Key>(k.Code), k.Mods);
+  EXPECT_EQ(runs(0), before0) << "select mode leaves the data alone";
+  EXPECT_FALSE(f.View.CanPaste());
+
+  f.View.SetMode(amEdit);
+  QTest::keyClick(&f.View, Qt::Key_0);  // the selected span goes low
+  EXPECT_NE(runs(0), before0);
+  f.Page.Doc.EditHistory.Undo();
+  EXPECT_EQ(runs(0), before0) << "one step of the edit history";
+  f.Page.Doc.EditHistory.Redo();
+  EXPECT_NE(runs(0), before0);
+  f.Page.Doc.EditHistory.Undo();
+
+  QTest::keyClick(&f.View, Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_TRUE(f.View.CanPaste());
+  f.View.PlaceCaret(1, 500'000);
+  QTest::keyClick(&f.View, Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_NE(runs(1), before1) << "pasted at the caret";
+  EXPECT_EQ(f.Tb.ViewSpan, 10'000'000) << "a paste keeps the window";
+
+  QTest::keyClick(&f.View, Qt::Key_Delete);
+  EXPECT_LT(runs(0).back(), before0.back()) << "insert mode: the rest moves up";
+}
+
 TEST(Page, DraggingTheRulerPansFasterThanTheMouse) {
   TPageFixture f;
   f.Window(1'000'000, 1'000'000);

@@ -381,6 +381,10 @@ void TMainForm::ConnectActions() {
   view(FitInWndowAction, &TAnalyser::FitInWindow);
   view(GoToBeginningAction, &TAnalyser::GoToBeginning);
   view(GoToEndAction, &TAnalyser::GoToEnd);
+  view(CutAction, &TAnalyser::CutSelection);
+  view(CopyAction, &TAnalyser::CopySelection);
+  view(PasteAction, &TAnalyser::PasteAtCaret);
+  view(DeleteAction, &TAnalyser::DeleteSelection);
   connect(BackAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.View->Back(); }); });
   connect(ForwardAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.View->Forward(); }); });
   connect(RefreshAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.Refresh(); }); });
@@ -496,7 +500,7 @@ void TMainForm::SetEditorMode(TWFEditorMode Mode) {
   const bool any = CurrentPage->Doc.Traces.AnySelected();
   ZoomSelectionAction->setEnabled(any);
   for (QAction* a : {CopyAction, DeleteAction, CutAction}) a->setEnabled(Mode == amEdit && any);
-  PasteAction->setEnabled(false);  // the trace clipboard comes with editing
+  PasteAction->setEnabled(Mode == amEdit && CurrentPage->View->CanPaste());
 }
 
 void TMainForm::SetGroupEnabled(const std::vector<QAction*>& Group, bool Enabled) {

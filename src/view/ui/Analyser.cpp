@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "app/UndoRecords.h"
+#include "app/ui/QtClipboard.h"
 #include "view/TimeText.h"
 #include "view/ui/NamesGrid.h"
 #include "view/ui/QtTraceCanvas.h"
@@ -47,12 +48,13 @@ TAnalyser::TAnalyser(TDocument& ADoc, QWidget* Parent) : QAbstractScrollArea(Par
   connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &TAnalyser::HScrollAction);
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TAnalyser::VScrollAction);
 
-  auto apply = [this](TUndoRedoEx*, const uint8_t* Data, uint32_t Size) { ApplyViewRecord(Data, Size); };
-  Doc.ViewHistory.OnUndo = apply;
-  Doc.ViewHistory.OnRedo = apply;
-  // Trace edits bring their own handlers; until then the edit history only
-  // knows view states.
-  if (!Doc.EditHistory.OnUndo) Doc.EditHistory.OnUndo = apply;
+  // Both histories hold view states and trace edits; only redo in the edit
+  // history skips view states.
+  Doc.ViewHistory.OnUndo = [this](TUndoRedoEx*, const uint8_t* D, uint32_t N) { ApplyHistory(D, N, true, true); };
+  Doc.ViewHistory.OnRedo = [this](TUndoRedoEx*, const uint8_t* D, uint32_t N) { ApplyHistory(D, N, false, true); };
+  Doc.EditHistory.OnUndo = [this](TUndoRedoEx*, const uint8_t* D, uint32_t N) { ApplyHistory(D, N, true, true); };
+  Doc.EditHistory.OnRedo = [this](TUndoRedoEx*, const uint8_t* D, uint32_t N) { ApplyHistory(D, N, false, false); };
+  Doc.Traces.Clipboard = &TQtClipboard::Instance();
 
   Doc.Traces.OnChange = [this](TWaveFormList*, int Flag) {
     if (OnModified) OnModified(this, Flag != 0);
@@ -67,6 +69,8 @@ TAnalyser::TAnalyser(TDocument& ADoc, QWidget* Parent) : QAbstractScrollArea(Par
 TAnalyser::~TAnalyser() {
   Doc.ViewHistory.OnUndo = nullptr;
   Doc.ViewHistory.OnRedo = nullptr;
+  Doc.EditHistory.OnUndo = nullptr;
+  Doc.EditHistory.OnRedo = nullptr;
   Doc.Traces.OnChange = nullptr;
   Doc.Traces.OnTraceSelect = nullptr;
   Doc.Traces.OnCopy = nullptr;
@@ -110,6 +114,63 @@ void TAnalyser::ApplyViewRecord(const uint8_t* Data, uint32_t Size) {
   Doc.TimeBase.ViewStart = r.ViewStart;
   Doc.TimeBase.ViewSpan = r.ViewSpan;
   WindowChanged();
+}
+
+void TAnalyser::ApplyHistory(const uint8_t* Data, uint32_t Size, bool Undo, bool ViewStates) {
+  if (Size == 0) return;
+  if (Data[0] == hkViewPosition) {
+    if (ViewStates) ApplyViewRecord(Data, Size);
+    return;
+  }
+  if (Data[0] != hkWaveEdit) return;
+  if (Undo)
+    Doc.Traces.ApplyUndoBlock(Data, Size);
+  else
+    Doc.Traces.ApplyRedoBlock(Data, Size);
+  Repaint();
+}
+
+// ---- editing ---------------------------------------------------------------
+
+void TAnalyser::DeleteSelection() {
+  Doc.Traces.DeleteSelectedSpans();
+  Repaint();
+}
+
+void TAnalyser::CutSelection() {
+  Doc.Traces.CutToClipboard();
+  Repaint();
+}
+
+void TAnalyser::CopySelection() { Doc.Traces.CopyToClipboard(); }
+
+void TAnalyser::PasteAtCaret() {
+  if (CaretRow < 0 || CaretRow >= Doc.Traces.Count()) return;
+  Doc.Traces.PasteFromClipboard(CaretRow, CaretTime);
+  Repaint();
+}
+
+bool TAnalyser::CanPaste() const {
+  return Doc.Traces.Clipboard && Doc.Traces.Clipboard->HasFormat(Doc.Traces.ClipboardFormat);
+}
+
+void TAnalyser::SetSelectedLevels(bool Level) {
+  Doc.Traces.SetSelectedLevels(Level);
+  Repaint();
+}
+
+void TAnalyser::PlaceCaret(int Row, int64_t Time) {
+  CaretRow = Row;
+  CaretTime = Time;
+  viewport()->update();
+}
+
+void TAnalyser::DrawCaret(QPainter& Painter, int VOffset) {
+  const TTimeBase& tb = Doc.TimeBase;
+  if (Mode != amEdit || CaretRow < 0 || CaretRow >= Doc.Traces.Count()) return;
+  if (CaretTime < tb.ViewStart || CaretTime > Add(tb.ViewStart, tb.ViewSpan)) return;
+  const TWaveForm* row = Doc.Traces[CaretRow];
+  Painter.fillRect(tb.TimeToX(CaretTime), row->Top - VOffset, 2, row->TraceHeight, Qt::black);
 }
 
 void TAnalyser::ZoomIn() {
@@ -399,7 +460,8 @@ void TAnalyser::PaintView(QPainter& Painter) {
     // A zero span leaves the pictures as they were.
     if (tb.ViewSpan != 0) {
       TQtTraceCanvas canvas(pic.Image, font());
-      pic.Renderer.Render(*t, canvas, tb.ViewSpan, tb.ViewStart);
+      const TDragPreview drag = DragPreviewOf(*t);
+      pic.Renderer.Render(*t, canvas, tb.ViewSpan, tb.ViewStart, drag.Dragging ? &drag : nullptr);
     }
     Painter.drawImage(t->Left, top, pic.Image);
   }
@@ -407,6 +469,7 @@ void TAnalyser::PaintView(QPainter& Painter) {
   if (below < height) Painter.fillRect(0, std::max(below, 0), width, height - std::max(below, 0), Qt::white);
 
   DrawComments(Painter, voffset);
+  DrawCaret(Painter, voffset);
   DrawCursors(Painter);
 }
 
@@ -485,13 +548,31 @@ void TAnalyser::keyPressEvent(QKeyEvent* Event) {
       ScrollLineRight();
       break;
     case Qt::Key_Plus:
+    case Qt::Key_Equal:  // the main keyboard's plus key, unshifted
       ZoomIn();
       break;
     case Qt::Key_Minus:
       ZoomOut();
       break;
     case Qt::Key_Insert:
-      if (plain) ToggleKeyboardMode();
+      if (plain)
+        ToggleKeyboardMode();
+      else if (Mode == amEdit && mods == Qt::ShiftModifier)
+        PasteAtCaret();
+      else if (Mode == amEdit && mods == Qt::ControlModifier)
+        CopySelection();
+      break;
+    case Qt::Key_0:
+    case Qt::Key_1:
+      // Only the main keyboard's digits set levels.
+      if (Mode != amEdit || (Event->modifiers() & Qt::KeypadModifier)) {
+        Event->ignore();
+        return;
+      }
+      SetSelectedLevels(Event->key() == Qt::Key_1);
+      break;
+    case Qt::Key_Delete:
+      if (Mode == amEdit) DeleteSelection();
       break;
     default:
       Event->ignore();

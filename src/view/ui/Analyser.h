@@ -72,6 +72,18 @@ public:
   void SyncGridFromTraces();
   void UpdateHScrollBar();
   void UpdateVScrollBar();
+  // Edits of the selected spans (edit mode) and the trace clipboard.
+  void DeleteSelection();
+  void CutSelection();
+  void CopySelection();
+  void PasteAtCaret();
+  bool CanPaste() const;
+  void SetSelectedLevels(bool Level);
+  // The edit caret: the row and time where a paste goes.
+  void PlaceCaret(int Row, int64_t Time);
+  int CaretRow = -1;
+  int64_t CaretTime = 0;
+
   bool Back() { return Doc.ViewHistory.Undo(); }
   bool Forward() { return Doc.ViewHistory.Redo(); }
   // Repaints the view and the ruler.
@@ -106,6 +118,8 @@ private:
   // Records the window before and after Change in the view history.
   void ChangeWindow(const std::function<void()>& Change);
   void ApplyViewRecord(const uint8_t* Data, uint32_t Size);
+  void ApplyHistory(const uint8_t* Data, uint32_t Size, bool Undo, bool ViewStates);
+  void DrawCaret(QPainter& Painter, int VOffset);
   void WindowChanged();
   void HScrollAction(int Action);
   void VScrollAction(int Action);

@@ -244,3 +244,39 @@ TEST(MainForm, BackAndForwardFollowTheViewHistory) {
   EXPECT_TRUE(f.Form.ForwardAction->isEnabled());
   EXPECT_EQ(f.Form.CurrentPage->Doc.TimeBase.ViewSpan, 1'000'000);
 }
+
+TEST(MainForm, SignalCommandsActOnTheCurrentRow) {
+  TFormFixture f;
+  f.Form.NewPage();
+  TAnlForm* page = f.Form.CurrentPage;
+  TWaveFormList& traces = page->Doc.Traces;
+  f.Form.AddSignalAction->trigger();
+  page->NamesGrid->setCurrentCell(1, 0);
+  f.Form.InsertSignalAction->trigger();
+  ASSERT_EQ(traces.Count(), 3);
+  EXPECT_EQ(page->NamesGrid->rowCount(), 3);
+  EXPECT_EQ(traces[1]->Data->Name, "Signal3") << "inserted at the current row";
+  EXPECT_EQ(traces[2]->Top, traces[1]->Top + traces[1]->TraceHeight);
+
+  page->NamesGrid->setCurrentCell(0, 0);
+  traces[0]->Data->RunEnds = {10, 20};
+  f.Form.InvertSignalAction->trigger();
+  EXPECT_EQ(traces[0]->Data->RunEnds.front(), 0) << "a low start becomes an empty first run";
+  f.Form.SignalBusVisibleAction->trigger();
+  EXPECT_FALSE(traces[0]->Visible);
+
+  f.Boxes.Answer = QMessageBox::No;
+  f.Form.DeleteSignalAction->trigger();
+  EXPECT_EQ(traces.Count(), 3);
+  ASSERT_EQ(f.Boxes.Boxes.size(), 1u);
+  EXPECT_EQ(f.Boxes.Boxes[0].Caption, "Warning");
+  EXPECT_EQ(f.Boxes.Boxes[0].Text, "Delete Signal/Bus?");
+  f.Boxes.Answer = QMessageBox::Yes;
+  for (int i = 0; i < 3; ++i) {
+    page->NamesGrid->setCurrentCell(0, 0);
+    f.Form.DeleteSignalAction->trigger();
+  }
+  EXPECT_EQ(traces.Count(), 0);
+  EXPECT_EQ(page->NamesGrid->rowCount(), 0);
+  EXPECT_FALSE(f.Form.DeleteSignalAction->isEnabled());
+}

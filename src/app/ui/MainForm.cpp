@@ -394,6 +394,23 @@ void TMainForm::ConnectActions() {
     ForCurrent([](TAnlForm& P) { P.AddSignal(); });
     DeleteSignalAction->setEnabled(true);
   });
+  connect(InsertSignalAction, &QAction::triggered, this, [this] {
+    ForCurrent([](TAnlForm& P) { P.InsertSignal(); });
+    DeleteSignalAction->setEnabled(true);
+  });
+  connect(DeleteSignalAction, &QAction::triggered, this, [this] {
+    ForCurrent([this](TAnlForm& P) {
+      if (P.CurrentRow() < 0) return;
+      if (ShowMessageBox(this, "Warning", "Delete Signal/Bus?", QMessageBox::Question,
+                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+      P.DeleteSignal();
+      DeleteSignalAction->setEnabled(P.Doc.Traces.Count() > 0);
+    });
+  });
+  connect(InvertSignalAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.InvertSignal(); }); });
+  connect(SignalBusVisibleAction, &QAction::triggered, this,
+          [this] { ForCurrent([](TAnlForm& P) { P.ToggleVisible(); }); });
   connect(SyncToSLViewAction, &QAction::triggered, this,
           [this](bool On) { ForCurrent([On](TAnlForm& P) { P.Synchronized = On; }); });
   connect(SelectModeAction, &QAction::triggered, this, [this] { SetEditorMode(amSelect); });

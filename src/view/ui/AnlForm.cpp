@@ -178,6 +178,49 @@ void TAnlForm::AddSignal() {
   NamesGrid->viewport()->update();
 }
 
+int TAnlForm::CurrentRow() const {
+  const int row = NamesGrid->currentRow();
+  return row >= 0 && row < Doc.Traces.Count() ? row : -1;
+}
+
+void TAnlForm::InsertSignal() {
+  const int row = std::max(0, NamesGrid->currentRow());
+  NamesGrid->InsertRow(std::min(row, Doc.Traces.Count()));
+  Doc.Traces.InsertSignal(std::min(row, Doc.Traces.Count()));
+  View->SyncRowsFromGrid();
+  Doc.Traces.SetSize(View->ClientWidth(), 0, false);
+  View->UpdateVScrollBar();
+  View->Repaint();
+  NamesGrid->viewport()->update();
+}
+
+bool TAnlForm::DeleteSignal() {
+  const int row = CurrentRow();
+  if (row < 0) return false;
+  NamesGrid->DeleteRow(row);
+  Doc.Measurements.RemoveTrace(Doc.Traces[row]);
+  Doc.Traces.Delete(row);
+  View->SyncRowsFromGrid();
+  View->UpdateVScrollBar();
+  View->Repaint();
+  NamesGrid->viewport()->update();
+  return true;
+}
+
+void TAnlForm::InvertSignal() {
+  const int row = CurrentRow();
+  if (row < 0) return;
+  Doc.Traces.InvertTrace(row);
+  Refresh();
+}
+
+void TAnlForm::ToggleVisible() {
+  const int row = CurrentRow();
+  if (row < 0) return;
+  Doc.Traces.SetVisible(row, !Doc.Traces[row]->Visible);
+  View->Repaint();
+}
+
 void TAnlForm::ShowHideProtocol() {
   QList<int> sizes = Splitter->sizes();
   const int total = sizes[0] + sizes[1];

@@ -48,6 +48,13 @@ public:
   void SetMode(TWFEditorMode Mode);
   void Refresh();
   void AddSignal();
+  void InsertSignal();
+  // Deletes the current row's trace; false when there is none.
+  bool DeleteSignal();
+  void InvertSignal();
+  void ToggleVisible();
+  // The trace of the names grid's current row, or none.
+  int CurrentRow() const;
   void ShowHideProtocol();
   // Keeps ruler, grid and view aligned with the header sections.
   void LayoutParts();

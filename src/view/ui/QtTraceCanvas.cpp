@@ -19,25 +19,58 @@ const QBrush& SelectionBrush() {
 
 }  // namespace
 
-TQtTraceCanvas::TQtTraceCanvas(QImage& AImage, const QFont& Font) : Image(AImage), Painter(&AImage), Metrics(Font) {
-  Painter.setFont(Font);
+TQtTraceCanvas::TQtTraceCanvas(QImage& AImage, const QFont& AFont) : Image(AImage), Font(AFont), Metrics(AFont) {
+  if (Image.format() != QImage::Format_RGB32) Image = Image.convertToFormat(QImage::Format_RGB32);
 }
 
-void TQtTraceCanvas::Clear(TColor Color) { Image.fill(ToQColor(Color)); }
+QPainter& TQtTraceCanvas::P() {
+  if (!Painter.isActive()) {
+    Painter.begin(&Image);
+    Painter.setFont(Font);
+    PenColor = 0xFFFFFFFF;
+  }
+  return Painter;
+}
+
+void TQtTraceCanvas::Clear(TColor Color) {
+  if (Painter.isActive())
+    Painter.fillRect(Image.rect(), ToQColor(Color));
+  else
+    Image.fill(ToQColor(Color));
+}
 
 // Setting a pen costs more than a short line; most lines share one colour.
 void TQtTraceCanvas::Pen(TColor Color) {
   if (Color == PenColor) return;
-  Painter.setPen(QPen(ToQColor(Color), 0));
+  P().setPen(QPen(ToQColor(Color), 0));
   PenColor = Color;
 }
 
+// Right and Bottom inclusive, clipped to the image.
+void TQtTraceCanvas::Fill(int Left, int Top, int Right, int Bottom, TColor Color) {
+  Left = std::max(Left, 0);
+  Top = std::max(Top, 0);
+  Right = std::min(Right, Image.width() - 1);
+  Bottom = std::min(Bottom, Image.height() - 1);
+  if (Right < Left || Bottom < Top) return;
+  if (Painter.isActive()) {
+    Painter.fillRect(QRect(QPoint(Left, Top), QPoint(Right, Bottom)), ToQColor(Color));
+    return;
+  }
+  const QRgb rgb = ToQColor(Color).rgb();
+  uchar* bits = Image.bits();
+  const qsizetype stride = Image.bytesPerLine();
+  for (int y = Top; y <= Bottom; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+    std::fill(row + Left, row + Right + 1, rgb);
+  }
+}
+
 void TQtTraceCanvas::Line(int X0, int Y0, int X1, int Y1, TColor Color) {
-  // Level lines and edges are straight: a one-pixel rectangle is the same
-  // pixels and much quicker to fill than a line to draw.
+  // Level lines and edges are straight: the same pixels as a rectangle one
+  // pixel wide.
   if (X0 == X1 || Y0 == Y1) {
-    Painter.fillRect(QRect(QPoint(std::min(X0, X1), std::min(Y0, Y1)), QPoint(std::max(X0, X1), std::max(Y0, Y1))),
-                     ToQColor(Color));
+    Fill(std::min(X0, X1), std::min(Y0, Y1), std::max(X0, X1), std::max(Y0, Y1), Color);
     return;
   }
   Pen(Color);
@@ -45,7 +78,7 @@ void TQtTraceCanvas::Line(int X0, int Y0, int X1, int Y1, TColor Color) {
 }
 
 void TQtTraceCanvas::FillRect(int Left, int Top, int Right, int Bottom, TColor Color) {
-  if (Right > Left && Bottom > Top) Painter.fillRect(QRect(Left, Top, Right - Left, Bottom - Top), ToQColor(Color));
+  Fill(Left, Top, Right - 1, Bottom - 1, Color);
 }
 
 void TQtTraceCanvas::Polyline(const TCanvasPoint* Points, int Count, TColor Color, bool Closed) {
@@ -62,7 +95,7 @@ void TQtTraceCanvas::Polyline(const TCanvasPoint* Points, int Count, TColor Colo
 void TQtTraceCanvas::Text(int X, int Y, const std::string& Text, TColor Back) {
   const QString s = QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size()));
   const QRect box(X, Y, Metrics.horizontalAdvance(s), Metrics.height());
-  Painter.fillRect(box, ToQColor(Back));
+  P().fillRect(box, ToQColor(Back));
   Pen(0);
   Painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
 }
@@ -76,7 +109,7 @@ int TQtTraceCanvas::TextHeight(const std::string&) { return Metrics.height(); }
 void TQtTraceCanvas::SelectionMark(int Left, int Top, int Right, int Bottom) {
   if (Right < Left) std::swap(Left, Right);
   if (Right - Left < 1 || Bottom - Top < 1) return;
-  Painter.save();
+  P().save();
   Painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
   // The pattern fills the inside, the outline takes the border pixels, so
   // no pixel is combined twice.

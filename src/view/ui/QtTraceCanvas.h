@@ -1,5 +1,8 @@
 #pragma once
-// A trace canvas that paints into an image.
+// A trace canvas that paints into an image. Straight lines and filled
+// rectangles, all that a signal needs, are written into the image directly;
+// a painter is started only for texts, slanted lines, outlines and the
+// selection, and from then on draws everything, so the two never interleave.
 
 #include <QFont>
 #include <QFontMetrics>
@@ -12,7 +15,7 @@ QColor ToQColor(TColor Color);
 
 class TQtTraceCanvas : public TTraceCanvas {
 public:
-  TQtTraceCanvas(QImage& AImage, const QFont& Font);
+  TQtTraceCanvas(QImage& AImage, const QFont& AFont);
 
   int Width() const override { return Image.width(); }
   int Height() const override { return Image.height(); }
@@ -26,9 +29,12 @@ public:
   void SelectionMark(int Left, int Top, int Right, int Bottom) override;
 
 private:
+  QPainter& P();
   void Pen(TColor Color);
+  void Fill(int Left, int Top, int Right, int Bottom, TColor Color);
 
   QImage& Image;
+  QFont Font;
   QPainter Painter;
   QFontMetrics Metrics;
   TColor PenColor = 0xFFFFFFFF;  // none yet

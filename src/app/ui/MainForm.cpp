@@ -27,7 +27,6 @@
 #include "view/ui/AnlForm.h"
 #include "view/ui/NamesGrid.h"
 
-#ifdef OLM_HAVE_DOCUMENT_FILE
 #include "file/DocumentFile.h"
 
 // Pages that the document reader makes become tabs of the main window.
@@ -44,12 +43,6 @@ public:
 private:
   TMainForm& Form;
 };
-#else
-class TPageHost {
-public:
-  explicit TPageHost(TMainForm&) {}
-};
-#endif
 
 namespace {
 
@@ -556,7 +549,6 @@ bool TMainForm::OpenFile(const QString& Name) {
     ShowMessageBox(this, "Open Error", Name + "\n\r" + "Unsuported file type", QMessageBox::Critical);
     return true;
   }
-#ifdef OLM_HAVE_DOCUMENT_FILE
   std::string error;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   LoadedPages.clear();
@@ -581,11 +573,6 @@ bool TMainForm::OpenFile(const QString& Name) {
   if (!error.empty() && ext == "olm") return false;
   AddRecentFile(Name);
   return true;
-#else
-  (void)FileNameBytes;
-  ShowMessageBox(this, "Open Error", Name + "\n\r" + "Unsuported file type", QMessageBox::Critical);
-  return true;
-#endif
 }
 
 void TMainForm::OpenFiles(const QStringList& Names) {

@@ -18,9 +18,7 @@
 #include "view/ui/NamesGrid.h"
 #include "view/ui/QtTraceCanvas.h"
 
-#ifdef OLM_HAVE_DOCUMENT_FILE
 #include "file/DocumentFile.h"
-#endif
 
 namespace {
 QString Latin1(const std::string& S) { return QString::fromLatin1(S.data(), static_cast<qsizetype>(S.size())); }
@@ -123,12 +121,7 @@ TBasePage* TAnlForm::ActivatePage() {
 
 bool TAnlForm::SaveToFile(const std::string& Name, std::string& Error) {
   const std::string target = Name.empty() ? FileName() : Name;
-#ifdef OLM_HAVE_DOCUMENT_FILE
   if (!SaveDocumentToFile(Doc, target, Error)) return false;
-#else
-  Error = "Saving is not available in this build";
-  return false;
-#endif
   Doc.IsNew = false;
   SetFileName(target);
   SetModified(false);

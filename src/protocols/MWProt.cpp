@@ -24,20 +24,11 @@ void TMWProt::ShowSettings(TBusDialog& ADialog) {
 
 void TMWProt::SettingsToDialog(TBusDialog& ADialog) {
   TProtocol::SettingsToDialog(ADialog);
-  if (!Owner) return;
-  const auto& sources = Owner->Data->Sources;
-  TFourLineFrame& frame = ADialog.MWFrame();
-  TTraceItems* combos[] = {&frame.CLKCombo(), &frame.DICombo(), &frame.DOCombo(), &frame.CSCombo()};
-  for (size_t i = 0; i < 4 && i < sources.size(); ++i) combos[i]->SetItemIndex(combos[i]->IndexOfObject(sources[i]));
+  FourLinesToFrame(ADialog.MWFrame());
 }
 
 void TMWProt::DialogToSettings(TBusDialog& ADialog, std::string& /*Error*/) {
-  if (!Owner) return;
-  TFourLineFrame& frame = ADialog.MWFrame();
-  auto& sources = Owner->Data->Sources;
-  sources.clear();
-  for (TTraceItems* combo : {&frame.CLKCombo(), &frame.DICombo(), &frame.DOCombo(), &frame.CSCombo()})
-    sources.push_back(combo->SelectedObject());
+  FourLinesFromFrame(ADialog.MWFrame());
 }
 
 void TMWProt::Decode() {

@@ -19,20 +19,11 @@ void TSPIProt::ShowSettings(TBusDialog& ADialog) {
 
 void TSPIProt::SettingsToDialog(TBusDialog& ADialog) {
   TProtocol::SettingsToDialog(ADialog);
-  if (!Owner) return;
-  const auto& sources = Owner->Data->Sources;
-  TFourLineFrame& frame = ADialog.SPIFrame();
-  TTraceItems* combos[] = {&frame.CLKCombo(), &frame.DICombo(), &frame.DOCombo(), &frame.CSCombo()};
-  for (size_t i = 0; i < 4 && i < sources.size(); ++i) combos[i]->SetItemIndex(combos[i]->IndexOfObject(sources[i]));
+  FourLinesToFrame(ADialog.SPIFrame());
 }
 
 void TSPIProt::DialogToSettings(TBusDialog& ADialog, std::string& /*Error*/) {
-  if (!Owner) return;
-  TFourLineFrame& frame = ADialog.SPIFrame();
-  auto& sources = Owner->Data->Sources;
-  sources.clear();
-  for (TTraceItems* combo : {&frame.CLKCombo(), &frame.DICombo(), &frame.DOCombo(), &frame.CSCombo()})
-    sources.push_back(combo->SelectedObject());
+  FourLinesFromFrame(ADialog.SPIFrame());
 }
 
 void TSPIProt::Decode() {

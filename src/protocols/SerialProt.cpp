@@ -1,6 +1,7 @@
 #include "protocols/SerialProt.h"
 
 #include "model/WaveForm.h"
+#include "protocols/BusDialog.h"
 
 TWaveForm* TSerialProt::SourceAt(size_t Position) const {
   if (!Owner || !Owner->Data) return nullptr;
@@ -43,3 +44,18 @@ void TSerialProt::AddData(uint32_t Code, int64_t Time) {
 }
 
 void TSerialProt::EndPass2() { Owner->Data->ScanIndex = Owner->Data->RunCount(); }
+
+void TSerialProt::FourLinesToFrame(TFourLineFrame& Frame) const {
+  if (!Owner) return;
+  const auto& sources = Owner->Data->Sources;
+  TTraceItems* combos[] = {&Frame.CLKCombo(), &Frame.DICombo(), &Frame.DOCombo(), &Frame.CSCombo()};
+  for (size_t i = 0; i < 4 && i < sources.size(); ++i) combos[i]->SetItemIndex(combos[i]->IndexOfObject(sources[i]));
+}
+
+void TSerialProt::FourLinesFromFrame(TFourLineFrame& Frame) {
+  if (!Owner) return;
+  auto& sources = Owner->Data->Sources;
+  sources.clear();
+  for (TTraceItems* combo : {&Frame.CLKCombo(), &Frame.DICombo(), &Frame.DOCombo(), &Frame.CSCombo()})
+    sources.push_back(combo->SelectedObject());
+}

@@ -11,25 +11,14 @@
 #include <random>
 #include <sstream>
 
+#include "SigrokRunner.h"
+
 #include "I2CWave.h"
 #include "SPIWave.h"
 
 namespace {
 
 using TTokens = std::vector<std::string>;
-
-bool HaveSigrok() { return std::system("command -v sigrok-cli >/dev/null 2>&1") == 0; }
-
-std::string RunCommand(const std::string& Command) {
-  std::string out;
-  FILE* pipe = popen(Command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 // A VCD file in the temporary folder, removed again.
 class TTempVcd {

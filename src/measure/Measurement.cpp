@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "model/TimeMath.h"
 #include "model/WaveForm.h"
 #include "view/Cursor.h"
 #include "view/TimeBase.h"
 #include "view/TimeText.h"
 
 namespace {
-
-// A - B without overflow: cursor times read from a file may lie anywhere.
-int64_t TimeDiff(int64_t A, int64_t B) {
-  int64_t d = 0;
-  if (!__builtin_sub_overflow(A, B, &d)) return d;
-  return B < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
 
 // '0', '1', or a blank where the signal has no data.
 char LevelChar(const TWaveForm* Signal, int64_t Time) {
@@ -65,10 +59,10 @@ std::string TMeasurementList::UpdateItem(int Index) {
   const int64_t time = m.FirstCursor->Time;
   switch (m.MeasureKind) {
     case mkTimeInterval:
-      m.ValueText = Norm(TimeDiff(time, m.SecondCursor->Time));
+      m.ValueText = Norm(SaturatingSub(time, m.SecondCursor->Time));
       break;
     case mkCursorTime:
-      m.ValueText = Norm(TimeDiff(time, TimeBase.TimeOrigin));
+      m.ValueText = Norm(SaturatingSub(time, TimeBase.TimeOrigin));
       break;
     case mkValueHex:
       m.ValueText = HexText(m.Signals, time);

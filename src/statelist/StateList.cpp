@@ -3,22 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "model/TimeMath.h"
 #include "model/WaveFormList.h"
 #include "view/Cursor.h"
 #include "view/TimeBase.h"
 #include "view/TimeText.h"
 
 namespace {
-
-constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
-constexpr int64_t kMinTime = std::numeric_limits<int64_t>::min();
-
-// A - B without overflow: times read from a file may lie anywhere.
-int64_t TimeDiff(int64_t A, int64_t B) {
-  int64_t d = 0;
-  if (!__builtin_sub_overflow(A, B, &d)) return d;
-  return B < 0 ? kMaxTime : kMinTime;
-}
 
 // The run of Data that holds Time, or -1 past the data. Position is the run
 // found last: a forward pass mostly stays in that run or moves to the next,
@@ -225,7 +216,7 @@ void TStateList::AppendCell(std::string& Line, const TStateListColumn* Column, i
         Line += std::to_string(Row);
       break;
     case ckTime:
-      Line += Norm(ForExport ? RowTimes[Row] : TimeDiff(RowTimes[Row], TimeBase.TimeOrigin));
+      Line += Norm(ForExport ? RowTimes[Row] : SaturatingSub(RowTimes[Row], TimeBase.TimeOrigin));
       break;
     case ckTrace: {
       if (!Column->Trace) break;

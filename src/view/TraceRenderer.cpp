@@ -4,16 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "model/TimeMath.h"
 namespace {
-
-constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
-constexpr int64_t kMinTime = std::numeric_limits<int64_t>::min();
-
-int64_t SaturatingAdd(int64_t A, int64_t B) {
-  int64_t r = 0;
-  if (__builtin_add_overflow(A, B, &r)) return B > 0 ? kMaxTime : kMinTime;
-  return r;
-}
 
 int LevelY(const TWaveForm& Trace, int32_t Run) { return Run % 2 ? Trace.HighY : Trace.LowY; }
 

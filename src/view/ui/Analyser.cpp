@@ -10,6 +10,7 @@
 
 #include "app/UndoRecords.h"
 #include "app/ui/QtClipboard.h"
+#include "model/TimeMath.h"
 #include "view/TimeText.h"
 #include "view/ui/NamesGrid.h"
 #include "view/ui/QtTraceCanvas.h"
@@ -22,13 +23,6 @@ int64_t Round(long double V) {
   if (V >= static_cast<long double>(std::numeric_limits<int64_t>::max())) return std::numeric_limits<int64_t>::max();
   if (V <= static_cast<long double>(std::numeric_limits<int64_t>::min())) return std::numeric_limits<int64_t>::min();
   return static_cast<int64_t>(std::nearbyint(V));  // ties to even
-}
-
-int64_t Add(int64_t A, int64_t B) {
-  int64_t r = 0;
-  if (__builtin_add_overflow(A, B, &r))
-    return B > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-  return r;
 }
 
 }  // namespace
@@ -168,7 +162,7 @@ void TAnalyser::PlaceCaret(int Row, int64_t Time) {
 void TAnalyser::DrawCaret(QPainter& Painter, int VOffset) {
   const TTimeBase& tb = Doc.TimeBase;
   if (Mode != amEdit || CaretRow < 0 || CaretRow >= Doc.Traces.Count()) return;
-  if (CaretTime < tb.ViewStart || CaretTime > Add(tb.ViewStart, tb.ViewSpan)) return;
+  if (CaretTime < tb.ViewStart || CaretTime > SaturatingAdd(tb.ViewStart, tb.ViewSpan)) return;
   const TWaveForm* row = Doc.Traces[CaretRow];
   Painter.fillRect(tb.TimeToX(CaretTime), row->Top - VOffset, 2, row->TraceHeight, Qt::black);
 }
@@ -178,7 +172,7 @@ void TAnalyser::ZoomIn() {
     TTimeBase& tb = Doc.TimeBase;
     const int64_t t = tb.XToTime(LastMouseX);
     const long double f = ZoomFactor;
-    tb.ViewStart = Add(tb.ViewStart, Round((static_cast<long double>(t) - tb.ViewStart) * (1.0L - 1.0L / f)));
+    tb.ViewStart = SaturatingAdd(tb.ViewStart, Round((static_cast<long double>(t) - tb.ViewStart) * (1.0L - 1.0L / f)));
     tb.ViewSpan = std::max<int64_t>(1, Round(tb.ViewSpan / f));
   });
 }
@@ -188,7 +182,7 @@ void TAnalyser::ZoomOut() {
     TTimeBase& tb = Doc.TimeBase;
     const int64_t t = tb.XToTime(LastMouseX);
     const long double f = ZoomFactor;
-    tb.ViewStart = Add(tb.ViewStart, -Round((static_cast<long double>(t) - tb.ViewStart) * (f - 1.0L)));
+    tb.ViewStart = SaturatingAdd(tb.ViewStart, -Round((static_cast<long double>(t) - tb.ViewStart) * (f - 1.0L)));
     tb.ViewSpan = Round(tb.ViewSpan * f);
   });
 }
@@ -216,27 +210,27 @@ void TAnalyser::ZoomToSelection() {
 void TAnalyser::ScrollLineLeft() {
   ChangeWindow([this] {
     TTimeBase& tb = Doc.TimeBase;
-    tb.ViewStart = std::max<int64_t>(0, Add(tb.ViewStart, -std::max<int64_t>(1, tb.ViewSpan / 16)));
+    tb.ViewStart = std::max<int64_t>(0, SaturatingAdd(tb.ViewStart, -std::max<int64_t>(1, tb.ViewSpan / 16)));
   });
 }
 
 void TAnalyser::ScrollLineRight() {
   ChangeWindow([this] {
     TTimeBase& tb = Doc.TimeBase;
-    tb.ViewStart = Add(tb.ViewStart, std::max<int64_t>(1, tb.ViewSpan / 16));
-    if (Add(tb.ViewStart, tb.ViewSpan) > tb.TotalTime) tb.TotalTime = Add(tb.ViewStart, tb.ViewSpan);
+    tb.ViewStart = SaturatingAdd(tb.ViewStart, std::max<int64_t>(1, tb.ViewSpan / 16));
+    if (SaturatingAdd(tb.ViewStart, tb.ViewSpan) > tb.TotalTime) tb.TotalTime = SaturatingAdd(tb.ViewStart, tb.ViewSpan);
   });
 }
 
 void TAnalyser::ScrollPageLeft() {
   ChangeWindow([this] {
     TTimeBase& tb = Doc.TimeBase;
-    tb.ViewStart = std::max<int64_t>(0, Add(tb.ViewStart, -tb.ViewSpan));
+    tb.ViewStart = std::max<int64_t>(0, SaturatingAdd(tb.ViewStart, -tb.ViewSpan));
   });
 }
 
 void TAnalyser::ScrollPageRight() {
-  ChangeWindow([this] { Doc.TimeBase.ViewStart = Add(Doc.TimeBase.ViewStart, Doc.TimeBase.ViewSpan); });
+  ChangeWindow([this] { Doc.TimeBase.ViewStart = SaturatingAdd(Doc.TimeBase.ViewStart, Doc.TimeBase.ViewSpan); });
 }
 
 void TAnalyser::GoToBeginning() {
@@ -246,14 +240,14 @@ void TAnalyser::GoToBeginning() {
 void TAnalyser::GoToEnd() {
   ChangeWindow([this] {
     TTimeBase& tb = Doc.TimeBase;
-    tb.ViewStart = std::max<int64_t>(0, Add(tb.TotalTime, -tb.ViewSpan));
+    tb.ViewStart = std::max<int64_t>(0, SaturatingAdd(tb.TotalTime, -tb.ViewSpan));
   });
 }
 
 void TAnalyser::CenterOnMouse() {
   ChangeWindow([this] {
     TTimeBase& tb = Doc.TimeBase;
-    tb.ViewStart = Add(tb.XToTime(LastMouseX), -(tb.ViewSpan / 2));
+    tb.ViewStart = SaturatingAdd(tb.XToTime(LastMouseX), -(tb.ViewSpan / 2));
   });
   const QPoint middle(ClientWidth() / 2, LastMouseY);
   LastMouseX = middle.x();
@@ -262,7 +256,7 @@ void TAnalyser::CenterOnMouse() {
 
 void TAnalyser::CenterOnTime(int64_t T) {
   if (Mode != amEdit) Doc.MarkerCursor.SetTime(T);
-  ChangeWindow([&] { Doc.TimeBase.ViewStart = std::max<int64_t>(0, Add(T, -(Doc.TimeBase.ViewSpan / 2))); });
+  ChangeWindow([&] { Doc.TimeBase.ViewStart = std::max<int64_t>(0, SaturatingAdd(T, -(Doc.TimeBase.ViewSpan / 2))); });
 }
 
 void TAnalyser::RowUp() {
@@ -481,7 +475,7 @@ void TAnalyser::DrawComments(QPainter& Painter, int VOffset) {
   for (int i = 0; i < Doc.Comments.Count(); ++i) {
     const TComment* c = Doc.Comments[i];
     const __int128 right = static_cast<__int128>(c->Time) + static_cast<__int128>(c->Width) * pixelTime;
-    if (!(c->Time < Add(tb.ViewStart, tb.ViewSpan) && right > tb.ViewStart)) continue;
+    if (!(c->Time < SaturatingAdd(tb.ViewStart, tb.ViewSpan) && right > tb.ViewStart)) continue;
     QFont f(QString::fromLatin1(c->Font.Name.c_str()));
     f.setPointSize(std::max(1, c->Font.Size));
     f.setBold(c->Font.Style & 1);
@@ -500,7 +494,7 @@ void TAnalyser::DrawCursors(QPainter& Painter) {
   const TTimeBase& tb = Doc.TimeBase;
   const int height = viewport()->height();
   auto line = [&](const TCursor& C) {
-    if (!C.Visible || C.Time < tb.ViewStart || C.Time > Add(tb.ViewStart, tb.ViewSpan)) return;
+    if (!C.Visible || C.Time < tb.ViewStart || C.Time > SaturatingAdd(tb.ViewStart, tb.ViewSpan)) return;
     const int x = tb.TimeToX(C.Time);
     Painter.fillRect(x, 0, std::max(C.Width, 1), height, ToQColor(C.Color));
   };

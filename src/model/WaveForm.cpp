@@ -78,22 +78,7 @@ std::string TWaveForm::HoverValueText() const {
   const uint32_t value =
       static_cast<size_t>(HoverRun) < Data->BusValues.size() ? Data->BusValues[HoverRun] : 0;
   if (Decoder) return Decoder->ItemText(value, Radix);
-  switch (Radix) {
-    case 0: {
-      static const char* digits = "0123456789ABCDEF";
-      std::string s;
-      uint32_t v = value;
-      do {
-        s.insert(s.begin(), digits[v & 15]);
-        v >>= 4;
-      } while (v);
-      return s + "h";
-    }
-    case 1:
-      return std::to_string(value);
-    default:
-      return BinaryText(static_cast<int>(Data->Sources.size()), value) + "b";
-  }
+  return RadixText(value, Radix, 1, static_cast<int>(Data->Sources.size()));
 }
 
 std::string TWaveForm::BinaryText(int Digits, uint64_t Value) {

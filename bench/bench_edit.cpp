@@ -6,8 +6,8 @@
 
 #include <random>
 
-#include "app/UndoRedoEx.h"
-#include "file/LittleEndian.h"
+#include "base/LittleEndian.h"
+#include "base/UndoRedoEx.h"
 #include "model/WaveFormList.h"
 
 namespace {

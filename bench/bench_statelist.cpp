@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <random>
 
+#include "base/TimeBase.h"
 #include "model/WaveFormList.h"
 #include "statelist/StateList.h"
 #include "view/Cursor.h"
-#include "view/TimeBase.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <functional>
 #include <string>
 
-#include "app/UndoRedoEx.h"
+#include "base/TimeBase.h"
+#include "base/UndoRedoEx.h"
 #include "measure/Measurement.h"
 #include "model/WaveFormList.h"
 #include "statelist/StateList.h"
 #include "view/Comment.h"
 #include "view/Cursor.h"
-#include "view/TimeBase.h"
 
 class TDocument {
 public:

@@ -1,9 +1,6 @@
 #include "app/SampleDocuments.h"
 
-#include <filesystem>
-
 #include "app/Document.h"
-#include "file/DocumentFile.h"
 #include "protocols/ASerProt.h"
 #include "protocols/ProtocolList.h"
 
@@ -256,15 +253,4 @@ std::vector<TSampleDocument> MakeSampleDocuments() {
   samples.push_back({"async_serial_sample.olm", SerialSample()});
   samples.push_back({"parallel_bus_sample.olm", ParallelSample()});
   return samples;
-}
-
-std::string WriteSampleDocuments(const std::string& Folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(Folder, ec);
-  for (auto& sample : MakeSampleDocuments()) {
-    std::string error;
-    const std::string path = (std::filesystem::path(Folder) / sample.FileName).string();
-    if (!SaveDocumentToFile(*sample.Document, path, error)) return error;
-  }
-  return {};
 }

@@ -15,5 +15,3 @@ struct TSampleDocument {
 };
 
 std::vector<TSampleDocument> MakeSampleDocuments();
-// Writes every sample into Folder; returns "" or the first error text.
-std::string WriteSampleDocuments(const std::string& Folder);

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "app/Document.h"
+#include "app/SampleDocuments.h"
 #include "file/PageRecords.h"
 #include "file/TraceRecords.h"
 
@@ -218,4 +219,15 @@ void ImportLtf(TWaveFormList& Traces, const std::string& FileName, std::string& 
     // extent, never a fault.
     Traces.EndTime = static_cast<int64_t>(static_cast<uint64_t>(stamp) * static_cast<uint64_t>(static_cast<int64_t>(timeUnit)) * 1000u);
   }
+}
+
+std::string WriteSampleDocuments(const std::string& Folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(Folder, ec);
+  for (auto& sample : MakeSampleDocuments()) {
+    std::string error;
+    const std::string path = (std::filesystem::path(Folder) / sample.FileName).string();
+    if (!SaveDocumentToFile(*sample.Document, path, error)) return error;
+  }
+  return {};
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "file/OLMContainer.h"
+#include "base/OLMContainer.h"
 
 class TDocument;
 class TWaveFormList;
@@ -49,3 +49,6 @@ bool SaveDocumentToFile(TDocument& Doc, const std::string& FileName, std::string
 // Reads the header of an .ltf trace file: adds its signals (without runs) and
 // sets the end time. Error receives "Conversion ERROR1" for a backward stamp.
 void ImportLtf(TWaveFormList& Traces, const std::string& FileName, std::string& Error);
+
+// Writes every sample document into Folder; returns "" or the first error text.
+std::string WriteSampleDocuments(const std::string& Folder);

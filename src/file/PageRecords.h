@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "file/OLMContainer.h"
+#include "base/OLMContainer.h"
 
 class TDocument;
 

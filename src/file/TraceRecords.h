@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "file/OLMContainer.h"
+#include "base/OLMContainer.h"
 
 class TWaveForm;
 class TWaveFormList;

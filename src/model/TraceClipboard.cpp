@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "file/LittleEndian.h"
-#include "model/EditRecords.h"
+#include "base/LittleEndian.h"
 
 namespace {
 
@@ -106,51 +105,4 @@ uint64_t TWaveForm::WriteClipboardBlock(uint8_t* Dest) const {
   for (int32_t k = span.First; k < span.Stop; ++k, p += 8) PutLE<int64_t>(p, r[k] - span.Lo);
   PutLE<int64_t>(p, span.Hi - span.Lo);
   return size;
-}
-
-bool TWaveForm::PasteBlock(const uint8_t* Block, size_t Size, TKeyboardMode Mode, bool Record, int64_t Time) {
-  Time = std::max<int64_t>(Time, 0);
-  std::vector<int64_t> entries;
-  if (!ReadClipboardEntries(Block, Size, entries) || !PasteFits(*Data, entries, Mode, Time)) return false;
-  auto& r = Data->RunEnds;
-  const int64_t length = entries.back();
-  const int64_t last = Time + length;
-  const bool rec = Recording(*this, Record);
-  if (rec) {
-    const uint32_t words = GetLE<uint32_t>(Block) / 8;
-    std::vector<int64_t> saved(words);
-    for (uint32_t k = 0; k < words; ++k) saved[k] = GetLE<int64_t>(Block + 8 * k);
-    WriteRedo(*this, eoPaste, Mode, 0, Time, 0, saved.data(), saved.size());
-  }
-
-  const int32_t n = Data->RunCount();
-  const int32_t i = Data->FindRun(0, Time);
-  // What the paste rewrites: from run i (from the last run when the paste lies
-  // after the data, whose end then moves) up to the first run that ends after
-  // the pasted span; everything after that only moves, in insert mode.
-  const int32_t midStart = i == n && n > 0 ? n - 1 : i;
-  const int32_t tailStart = Data->FindRun(i, Mode == emInsert ? Time + 1 : last + 1);
-  std::vector<int64_t> oldMiddle;
-  if (rec) oldMiddle.assign(r.begin() + midStart, r.begin() + tailStart);
-
-  if (Mode == emInsert)
-    for (size_t k = i; k < r.size(); ++k) r[k] += length;
-  SetLevel(false, false, Time, last + 1);
-  int32_t j = Data->FindRun(0, last);
-  if (j >= Data->RunCount()) j = Data->RunCount() - 1;
-  // An even number of ends keeps the level of every later run; with an odd
-  // number the last pasted low run joins the low stretch it lands in.
-  const size_t m = entries.size() - entries.size() % 2;
-  std::vector<int64_t> ends(m);
-  for (size_t k = 0; k < m; ++k) ends[k] = Time + entries[k];
-  r.insert(r.begin() + j, ends.begin(), ends.end());
-
-  if (rec) {
-    const int32_t newTail = tailStart + (Data->RunCount() - n);
-    if (Mode == emInsert && length != 0 && tailStart < n) WriteUndo(*this, eoShift, newTail, 0, length);
-    WriteUndo(*this, eoRemove, midStart, newTail - midStart);
-    WriteUndo(*this, eoInsert, midStart, 0, 0, 0, oldMiddle.data(), oldMiddle.size());
-  }
-  SetSelection(true, Time, last);
-  return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Color.h"
 #include "model/WaveFormData.h"
 #include "protocols/Protocol.h"
 
@@ -21,7 +22,7 @@ enum TEditHit : uint8_t { ehNone = 0, ehLowStretch = 1, ehHighStretch = 2, ehEdg
 
 struct TWaveEditRecord;
 
-using TColor = uint32_t;  // 0x00BBGGRR
+// Colours are TColor values, 0x00BBGGRR.
 
 class TWaveForm {
 public:

@@ -5,11 +5,11 @@
 
 #include <limits>
 
-#include "app/UndoRecords.h"
-#include "app/UndoRedoEx.h"
-#include "file/LittleEndian.h"
+#include "base/LittleEndian.h"
+#include "base/UndoRedoEx.h"
 #include "model/ClipboardService.h"
 #include "model/TraceClipboard.h"
+#include "model/UndoRecords.h"
 #include "model/WaveFormList.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "file/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "model/WaveForm.h"
 #include "protocols/BusDialog.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "file/LittleEndian.h"
-#include "file/OLMContainer.h"
+#include "base/LittleEndian.h"
+#include "base/OLMContainer.h"
 #include "model/WaveForm.h"
 #include "protocols/BusDialog.h"
 #include "protocols/ProtocolList.h"

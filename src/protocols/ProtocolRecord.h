@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "file/LittleEndian.h"
-#include "file/OLMContainer.h"
+#include "base/LittleEndian.h"
+#include "base/OLMContainer.h"
 
 class TWaveForm;
 class TBusDialog;

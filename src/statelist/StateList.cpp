@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "model/TimeMath.h"
+#include "base/TimeBase.h"
+#include "base/TimeMath.h"
 #include "model/WaveFormList.h"
 #include "view/Cursor.h"
-#include "view/TimeBase.h"
 #include "view/TimeText.h"
 
 namespace {

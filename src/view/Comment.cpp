@@ -1,6 +1,6 @@
 #include "view/Comment.h"
 
-#include "view/TimeBase.h"
+#include "base/TimeBase.h"
 
 void TFixedWidthMeasurer::TextExtent(const TFontSpec& Font, const std::string& Text, int& Width, int& Height) {
   // A font size read from a file may be anything; measure within sane sizes.

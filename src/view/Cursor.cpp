@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "view/TimeBase.h"
+#include "base/TimeBase.h"
 
 void TCursor::SetTime(int64_t ATime) {
   Time = ATime;

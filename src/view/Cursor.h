@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/WaveForm.h"
+#include "base/Color.h"
 
 class TTimeBase;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "view/TimeBase.h"
+#include "base/TimeBase.h"
 
 struct TRulerLabel {
   int X = 0;  // left end of the text

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/TimeMath.h"
+#include "base/TimeMath.h"
 namespace {
 
 int LevelY(const TWaveForm& Trace, int32_t Run) { return Run % 2 ? Trace.HighY : Trace.LowY; }

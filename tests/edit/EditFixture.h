@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UndoRedoEx.h"
+#include "base/UndoRedoEx.h"
 #include "model/ClipboardService.h"
 #include "model/WaveFormList.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EditFixture.h"
-#include "view/VisibleRuns.h"
+#include "model/VisibleRuns.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <random>
 
 #include "EditFixture.h"
-#include "app/UndoRecords.h"
-#include "file/LittleEndian.h"
+#include "base/LittleEndian.h"
+#include "model/UndoRecords.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "file/OLMContainer.h"
+#include "base/OLMContainer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <iostream>
 
-#include "app/SampleDocuments.h"
+#include "file/DocumentFile.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/TimeBase.h"
 #include "measure/Measurement.h"
 #include "model/WaveFormList.h"
 #include "view/Cursor.h"
-#include "view/TimeBase.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "file/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "model/WaveFormList.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "ASerWave.h"
 #include "FakeBusDialog.h"
-#include "file/OLMContainer.h"
+#include "base/OLMContainer.h"
 #include "protocols/ASerProt.h"
 #include "protocols/ProtocolRecord.h"
 

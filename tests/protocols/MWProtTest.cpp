@@ -5,7 +5,7 @@
 
 #include "FakeBusDialog.h"
 #include "MWWave.h"
-#include "file/OLMContainer.h"
+#include "base/OLMContainer.h"
 #include "protocols/MWProt.h"
 #include "protocols/ProtocolRecord.h"
 

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "FakeBusDialog.h"
-#include "file/OLMContainer.h"
+#include "base/OLMContainer.h"
 #include "model/WaveFormList.h"
 #include "protocols/I2CProt.h"
 #include "protocols/ParallelProt.h"

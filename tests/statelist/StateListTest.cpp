@@ -3,10 +3,10 @@
 #include <array>
 #include <limits>
 
+#include "base/TimeBase.h"
 #include "model/WaveFormList.h"
 #include "statelist/StateList.h"
 #include "view/Cursor.h"
-#include "view/TimeBase.h"
 
 namespace {
 

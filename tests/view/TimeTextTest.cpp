@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "view/TimeBase.h"
+#include "base/TimeBase.h"
 #include "view/TimeText.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <limits>
 #include <unordered_set>
 
-#include "app/UndoRecords.h"
 #include "app/ui/QtClipboard.h"
-#include "model/TimeMath.h"
+#include "base/TimeMath.h"
+#include "model/UndoRecords.h"
 #include "view/TimeText.h"
 #include "view/ui/NamesGrid.h"
 #include "view/ui/QtTraceCanvas.h"

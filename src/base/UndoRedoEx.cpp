@@ -1,4 +1,4 @@
-#include "app/UndoRedoEx.h"
+#include "base/UndoRedoEx.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "view/TimeBase.h"
+#include "base/TimeBase.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/UndoRecords.h"
-#include "app/UndoRedoEx.h"
+#include "base/UndoRedoEx.h"
+#include "model/UndoRecords.h"
 
 namespace {
 

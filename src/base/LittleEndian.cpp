@@ -1,4 +1,4 @@
-#include "file/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "view/VisibleRuns.h"
+#include "model/VisibleRuns.h"
 
-#include "model/TimeMath.h"
+#include "base/TimeMath.h"
 #include "model/WaveFormData.h"
 
 int64_t WindowEnd(int64_t Start, int64_t Span) { return SaturatingAdd(Start, Span); }

@@ -1,4 +1,4 @@
-#include "file/OLMContainer.h"
+#include "base/OLMContainer.h"
 
 TOLMFileCompID MakeOLMFileCompID(uint8_t Class, uint8_t Kind, uint32_t Size, uint32_t Version) {
   TOLMFileCompID h;

@@ -1,6 +1,6 @@
-#include "app/UndoRecords.h"
+#include "model/UndoRecords.h"
 
-#include "file/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 int64_t TWaveEditRecord::Run(uint32_t Index) const { return GetLE<int64_t>(RunData + 8 * Index); }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "file/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 constexpr uint16_t OLMFileMagic = 0x1961;
 constexpr uint32_t OLMFileVersion = 0x2000;

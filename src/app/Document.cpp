@@ -1,9 +1,16 @@
 #include "app/Document.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "model/ClipboardService.h"
+#include "model/UndoRecords.h"
+
 TDocument::TDocument() {
   Traces.UndoRedo = &EditHistory;
   MarkerCursor.Visible = false;
   Measurements.ConnectCursor(&MarkerCursor);
+  Measurements.OnRepaint = [this] { Notify(dcMeasurements); };
   Cursors.OnChange = [this] { SetModified(true); };
   Cursors.OnDelete = [this](TCursor* c) {
     Measurements.RemoveCursor(c);
@@ -12,24 +19,272 @@ TDocument::TDocument() {
   };
   Comments.OnChange = [this] { SetModified(true); };
   StateList.ViewSelection = [this](int64_t& Start, int64_t& End) { Traces.SelectionBounds(Start, End); };
+
+  Traces.OnChange = [this](TWaveFormList*, int Flag) {
+    if (Flag) SetModified(true);
+    Notify(dcSamples);
+  };
+  Traces.OnTraceSelect = [this](TWaveForm*, bool) { SelectionChanged(); };
+  Traces.OnCopy = [this](TWaveFormList*) { Notify(dcClipboard); };
+
+  // Both histories hold view states and trace edits; only redo in the edit
+  // history passes over view states.
+  ViewHistory.OnUndo = [this](TUndoRedoEx*, const uint8_t* D, uint32_t N) { ApplyHistory(D, N, true, true); };
+  ViewHistory.OnRedo = [this](TUndoRedoEx*, const uint8_t* D, uint32_t N) { ApplyHistory(D, N, false, true); };
+  EditHistory.OnUndo = [this](TUndoRedoEx*, const uint8_t* D, uint32_t N) { ApplyHistory(D, N, true, true); };
+  EditHistory.OnRedo = [this](TUndoRedoEx*, const uint8_t* D, uint32_t N) { ApplyHistory(D, N, false, false); };
+  EditHistory.OnChange = [this](TUndoRedoEx*, bool, bool) { Notify(dcHistory); };
+  ViewHistory.OnChange = [this](TUndoRedoEx*, bool, bool) { Notify(dcHistory); };
+  Window.OnChange = [this] { Notify(dcWindow); };
 }
 
+TDocument::~TDocument() = default;
+
 void TDocument::SetModified(bool Flag) {
+  if (Modified == Flag) return;
   Modified = Flag;
-  if (OnModified) OnModified(this, Flag);
+  Notify(dcModified);
 }
 
 void TDocument::SetFileName(const std::string& Name) {
   FileName = Name;
   Caption = CaptionFromFileName(Name);
-  if (OnChangeFileName) OnChangeFileName(this, Name);
+  Notify(dcFileName);
 }
+
+// ---- traces -----------------------------------------------------------------
+
+void TDocument::TracesChanged(uint32_t Changes) {
+  SetModified(true);
+  Notify(Changes);
+}
+
+TWaveForm* TDocument::NewSignal(TWaveForm* Trace) {
+  if (NewTraceHeight > 0) {
+    Trace->SetHeight(NewTraceHeight);
+    Traces.Relayout();
+  }
+  TracesChanged(dcTraces);
+  return Trace;
+}
+
+TWaveForm* TDocument::AddSignal() { return NewSignal(Traces.AddSignal()); }
+
+TWaveForm* TDocument::InsertSignal(int Index) {
+  return NewSignal(Traces.InsertSignal(std::clamp(Index, 0, Traces.Count())));
+}
+
+TWaveForm* TDocument::AddBus(TBusDialog& Dialog, std::string* Error) {
+  TWaveForm* trace = Traces.AddBus(Dialog, Error);
+  TracesChanged(dcTraces | dcSamples);
+  return trace;
+}
+
+std::string TDocument::ApplyBusDialog(TWaveForm* Bus, TBusDialog& Dialog) {
+  if (Traces.IndexOf(Bus) < 0) return {};
+  const std::string error = Bus->ApplyBusDialog(Dialog);
+  TracesChanged(dcTraces | dcSamples | dcStateList | dcMeasurements);
+  return error;
+}
+
+bool TDocument::DeleteTrace(int Index) {
+  if (Index < 0 || Index >= Traces.Count()) return false;
+  TWaveForm* trace = Traces[Index];
+  StateList.RemoveTraceColumn(trace);
+  Measurements.RemoveTrace(trace->Id);
+  if (Traces.EditIndex == Index)
+    Traces.EditIndex = -1;
+  else if (Traces.EditIndex > Index)
+    --Traces.EditIndex;
+  // The buses that read it lose the source and decode again; its history
+  // records name an id that is never given out again, so they are skipped.
+  Traces.Delete(Index);
+  Traces.CurrentIndex = std::min(Traces.CurrentIndex, Traces.Count() - 1);
+  if (CaretRow >= Traces.Count()) CaretRow = -1;
+  StateList.RefreshList();
+  SelectionChanged();
+  TracesChanged(dcTraces | dcSamples | dcStateList | dcMeasurements | dcCurrentRow | dcCaret);
+  return true;
+}
+
+void TDocument::MoveTrace(int From, int To) {
+  const int n = Traces.Count();
+  if (From < 0 || From >= n || To < 0 || To >= n || From == To) return;
+  Traces.Move(From, To);
+  if (Traces.CurrentIndex == From) Traces.CurrentIndex = To;
+  TracesChanged(dcTraces | dcCurrentRow);
+}
+
+void TDocument::InvertTrace(int Index) {
+  if (Index < 0 || Index >= Traces.Count() || Traces[Index]->IsBus()) return;
+  Traces.InvertTrace(Index);
+  Refresh();
+}
+
+void TDocument::SetTraceVisible(int Index, bool Visible) {
+  if (Index < 0 || Index >= Traces.Count() || Traces[Index]->Visible == Visible) return;
+  Traces.SetVisible(Index, Visible);
+  Notify(dcTraces);
+}
+
+void TDocument::RenameTrace(int Index, const std::string& Name) {
+  if (Index < 0 || Index >= Traces.Count() || Traces[Index]->Data->Name == Name) return;
+  Traces[Index]->Data->Name = Name;
+  StateList.BuildHeader();
+  TracesChanged(dcTraces | dcStateList);
+}
+
+void TDocument::SetCurrentRow(int Row) {
+  if (Row < -1 || Row >= Traces.Count()) Row = -1;
+  if (Row == Traces.CurrentIndex) return;
+  Traces.CurrentIndex = Row;
+  Notify(dcCurrentRow);
+}
+
+int TDocument::CurrentRow() const {
+  const int row = Traces.CurrentIndex;
+  return row >= 0 && row < Traces.Count() ? row : -1;
+}
+
+TWaveForm* TDocument::CurrentTrace() const {
+  const int row = CurrentRow();
+  return row < 0 ? nullptr : Traces[row];
+}
+
+void TDocument::Refresh() {
+  Traces.MarkAllChanged();
+  Notify(dcSamples | dcStateList | dcMeasurements);
+}
+
+void TDocument::SelectionChanged() {
+  const bool any = Traces.AnySelected();
+  if (any == Selection) return;
+  Selection = any;
+  Notify(dcSelection);
+}
+
+// ---- sample edits -------------------------------------------------------------
+
+void TDocument::MarkReaders(const TWaveForm* Trace) {
+  for (int i = 0; i < Traces.Count(); ++i) {
+    TWaveFormData& data = *Traces[i]->Data;
+    if (data.Kind == wkBus && std::find(data.Sources.begin(), data.Sources.end(), Trace) != data.Sources.end())
+      data.SourcesChanged = true;
+  }
+}
+
+void TDocument::SamplesEdited(const uint8_t* Block, uint32_t Size) {
+  ForEachWaveEdit(Block, Size, [this](const TWaveEditRecord& R) {
+    if (const TWaveForm* trace = Traces.TraceById(R.TraceId)) MarkReaders(trace);
+  });
+  Notify(dcSamples | dcStateList | dcMeasurements);
+}
+
+void TDocument::NewestEditDone() {
+  const TUndoRedoEx& h = EditHistory;
+  if (h.Position == 0) return;
+  const TURExData& step = h.Records[(h.Slot + h.Capacity - 1) % h.Capacity];
+  SamplesEdited(step.UndoData.data(), step.UndoSize);
+}
+
+void TDocument::Edit(const std::function<void()>& Call) {
+  const uint32_t slot = EditHistory.Slot;
+  Call();
+  if (EditHistory.Slot != slot) NewestEditDone();
+}
+
+void TDocument::SetSelectedLevels(bool Level) {
+  Edit([&] { Traces.SetSelectedLevels(Level); });
+}
+void TDocument::DeleteSelection() {
+  Edit([&] { Traces.DeleteSelectedSpans(); });
+}
+void TDocument::CutSelection() {
+  Edit([&] { Traces.CutToClipboard(); });
+}
+bool TDocument::CopySelection() { return Traces.CopyToClipboard(); }
+void TDocument::EndEditDrag() {
+  Edit([&] { Traces.EndEditDrag(); });
+}
+
+bool TDocument::CanPaste() const { return Traces.Clipboard && Traces.Clipboard->HasFormat(Traces.ClipboardFormat); }
+
+bool TDocument::Paste(int Row, int64_t Time) {
+  if (Row < 0 || Row >= Traces.Count()) return false;
+  bool pasted = false;
+  Edit([&] { pasted = Traces.PasteFromClipboard(Row, Time); });
+  return pasted;
+}
+
+void TDocument::PlaceCaret(int Row, int64_t Time) {
+  CaretRow = Row >= 0 && Row < Traces.Count() ? Row : -1;
+  CaretTime = Time;
+  Notify(dcCaret);
+}
+
+void TDocument::DeselectAll() { Traces.DeselectAll(); }
+
+// ---- cursors, comments, origin ---------------------------------------------------
 
 TCursor* TDocument::AddCursor(const std::string& Name, TColor TextColor, TColor Color, int64_t Time) {
   TCursor* c = Cursors.Add(Name, TextColor, Color, Time);
   c->OnOrigin = [this](int64_t T) { TimeBase.TimeOrigin = T; };
   Measurements.ConnectCursor(c);
+  SetModified(true);
+  Notify(dcCursors);
   return c;
+}
+
+void TDocument::MoveCursor(TCursor* Cursor, int64_t Time) {
+  if (Cursors.IndexOf(Cursor) < 0) return;
+  Cursor->SetTime(Time);
+  Notify(dcCursors | dcMeasurements | (Cursor->IsOrigin ? dcStateList : 0u));
+}
+
+void TDocument::DeleteCursor(TCursor* Cursor) {
+  if (Cursors.IndexOf(Cursor) < 0) return;
+  const bool origin = Cursor->IsOrigin;
+  Cursors.Delete(Cursor);
+  if (origin) TimeBase.TimeOrigin = Cursors.ClearOrigin();
+  Cursors.CurrentIndex = std::min(Cursors.CurrentIndex, std::max(0, Cursors.Count() - 1));
+  SetModified(true);
+  Notify(dcCursors | dcMeasurements | dcStateList);
+}
+
+void TDocument::MoveMarker(int64_t Time) {
+  MarkerCursor.SetTime(Time);
+  Notify(dcCursors | dcMeasurements);
+}
+
+TComment* TDocument::AddComment(const std::string& Text, const TFontSpec* Font, int64_t Time, int Y) {
+  TComment* c = Comments.Add(Text, Font, Time, Y);
+  SetModified(true);
+  Notify(dcComments);
+  return c;
+}
+
+void TDocument::EditComment(TComment* Comment, const std::string& Text, const TFontSpec& Font) {
+  if (Comments.IndexOf(Comment) < 0) return;
+  Comment->Font = Font;
+  Comment->SetText(Text, Comments.TextMeasurer());
+  SetModified(true);
+  Notify(dcComments);
+}
+
+void TDocument::MoveComment(TComment* Comment, int64_t Time, int Y) {
+  if (Comments.IndexOf(Comment) < 0) return;
+  Comment->Time = Time;
+  Comment->Y = Y;
+  SetModified(true);
+  Notify(dcComments);
+}
+
+void TDocument::DeleteComment(TComment* Comment) {
+  if (Comments.IndexOf(Comment) < 0) return;
+  Comments.Delete(Comment);
+  Comments.CurrentIndex = std::min(Comments.CurrentIndex, Comments.Count() - 1);
+  SetModified(true);
+  Notify(dcComments);
 }
 
 void TDocument::SetOrigin(TCursor* Cursor) {
@@ -40,25 +295,128 @@ void TDocument::SetOrigin(TCursor* Cursor) {
   } else {
     TimeBase.TimeOrigin = Cursors.ClearOrigin();
   }
-  if (Measurements.OnRepaint) Measurements.OnRepaint();
+  Notify(dcCursors | dcMeasurements | dcStateList);
 }
 
-void TDocument::ResetView() {
-  TimeBase.ViewStart = 0;
-  TimeBase.TotalTime = Traces.EndTime;
-  TimeBase.ViewSpan = Traces.EndTime;
+void TDocument::MeasureComments() {
+  for (int i = 0; i < Comments.Count(); ++i) Comments[i]->Measure(Comments.TextMeasurer());
+  Notify(dcComments);
+}
+
+// ---- measurements -------------------------------------------------------------
+
+TMeasurement* TDocument::AddMeasurement(TCursor* First, TCursor* Second, const std::vector<TWaveForm*>* Signals,
+                                        uint8_t Kind) {
+  TMeasurement* m = Measurements.AddMeasurement(First, Second, Signals, Kind);
+  SetModified(true);
+  Notify(dcMeasurements);
+  return m;
+}
+
+bool TDocument::EditMeasurement(TMeasurement* Measurement, TCursor* First, const std::vector<TWaveForm*>* Signals,
+                                uint8_t Kind, TCursor* Second) {
+  const bool done = Measurements.EditMeasurement(Measurement, First, Signals, Kind, Second);
+  if (done) {
+    SetModified(true);
+    Notify(dcMeasurements);
+  }
+  return done;
+}
+
+void TDocument::DeleteSelectedMeasurements() {
+  const int before = Measurements.Count();
+  Measurements.DeleteSelectedMeasurements();
+  if (Measurements.Count() == before) return;
+  SetModified(true);
+  Notify(dcMeasurements);
+}
+
+// ---- state list -------------------------------------------------------------------
+
+void TDocument::AddStateListColumn(TWaveForm* Trace, int Position) {
+  if (Traces.IndexOf(Trace) < 0) return;
+  StateList.AddTraceColumn(Trace, Position);
+  StateList.RefreshList();
+  SetModified(true);
+  Notify(dcStateList);
+}
+
+void TDocument::RemoveStateListColumn(TWaveForm* Trace) {
+  if (!InStateList(Trace)) return;
+  StateList.RemoveTraceColumn(Trace);
+  StateList.RefreshList();
+  SetModified(true);
+  Notify(dcStateList);
+}
+
+bool TDocument::InStateList(const TWaveForm* Trace) const {
+  if (!Trace) return false;
+  return std::any_of(StateList.Columns.begin(), StateList.Columns.end(),
+                     [Trace](const auto& C) { return C->ColumnKind == ckTrace && C->TraceId == Trace->Id; });
+}
+
+// ---- the time window ----------------------------------------------------------------
+
+void TDocument::FitInWindow() { Window.FitInWindow(Traces.ComputeEndTime()); }
+
+void TDocument::ZoomToSelection() {
+  int64_t from = std::numeric_limits<int64_t>::max();
+  int64_t to = std::numeric_limits<int64_t>::min();
+  if (Traces.SelectionBounds(from, to)) Window.ZoomToSelection(from, to);
+}
+
+void TDocument::CenterOnTime(int64_t T, bool MoveMarkerToo) {
+  if (MoveMarkerToo) MoveMarker(T);
+  Window.CenterOnTime(T);
+}
+
+void TDocument::ResetView() { Window.Reset(Traces.EndTime); }
+
+// ---- histories --------------------------------------------------------------------
+
+void TDocument::ApplyHistory(const uint8_t* Data, uint32_t Size, bool Undo, bool ViewStates) {
+  if (Size == 0) return;
+  if (Data[0] == hkViewPosition) {
+    if (ViewStates) Window.Apply(Data, Size);
+    return;
+  }
+  if (Data[0] != hkWaveEdit) return;
+  if (Undo)
+    Traces.ApplyUndoBlock(Data, Size);
+  else
+    Traces.ApplyRedoBlock(Data, Size);
+  SamplesEdited(Data, Size);
+}
+
+// ---- whole documents ----------------------------------------------------------------
+
+std::string TDocument::HandOverCapture(const uint8_t* Buffer, size_t Size, double Rate, int Format) {
+  const std::string error = Traces.LoadCapture(Buffer, Size, Rate, Format);
+  if (!error.empty()) return error;
+  Traces.EndTime = Traces.ComputeEndTime();
+  // The old steps describe samples that are gone.
+  EditHistory.Reset(EditHistory.Capacity);
+  ViewHistory.Reset(ViewHistory.Capacity);
+  Window.Reset(Traces.EndTime);
+  StateList.RefreshList();
+  Modified = true;
+  Notify(dcAll);
+  return {};
 }
 
 void TDocument::FinishLoading() {
-  TimeBase.ViewStart = 0;
   Traces.ResolveAllSources();
   Traces.EndTime = Traces.ComputeEndTime();
-  ResetView();
+  Window.Reset(Traces.EndTime);
   StateList.AfterLoad();
-  if (OnLoaded) OnLoaded(this);
   IsNew = false;
   SetOrigin(Cursors.FindOrigin());
+  // Comments were read before the view's measurer may have been known.
+  for (int i = 0; i < Comments.Count(); ++i) Comments[i]->Measure(Comments.TextMeasurer());
+  // What was read is the document as it is on disk.
   Modified = false;
+  Selection = Traces.AnySelected();
+  Notify(dcAll);
 }
 
 std::string CaptionFromFileName(const std::string& FileName) {

@@ -1,11 +1,14 @@
 #pragma once
-// The data of one document page: traces, cursors, comments, measurements, the
-// state list's layout, the view's time window and the histories. The file
-// reader fills it, the writer reads it, the widgets are views over it.
+// The data of one document page and the one place where it changes: traces,
+// cursors, comments, measurements, the state list's layout, the view's time
+// window and the two histories. The file reader fills it, the writer reads it;
+// the widgets call its operations and listen to what changed.
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "app/DocumentEvents.h"
 #include "base/TimeBase.h"
 #include "base/UndoRedoEx.h"
 #include "measure/Measurement.h"
@@ -13,10 +16,14 @@
 #include "statelist/StateList.h"
 #include "view/Comment.h"
 #include "view/Cursor.h"
+#include "view/ViewWindow.h"
+
+class TBusDialog;
 
 class TDocument {
 public:
   TDocument();
+  ~TDocument();
   TDocument(const TDocument&) = delete;
   TDocument& operator=(const TDocument&) = delete;
 
@@ -25,33 +32,127 @@ public:
   TCursor MarkerCursor;
   TCommentList Comments;
   TTimeBase TimeBase;  // the view's window and the time origin
-  TMeasurementList Measurements{TimeBase};
+  TMeasurementList Measurements{TimeBase, Traces};
   TStateList StateList{Traces, Cursors, TimeBase};
   TUndoRedoEx EditHistory{100, this};
   TUndoRedoEx ViewHistory{100, this};
+  TViewWindow Window{TimeBase, ViewHistory};
 
   std::string FileName;
   std::string Caption;
   bool Modified = false;
   bool IsNew = true;
+  bool Selection = false;  // some trace holds a selected span
+  // The edit caret: the row and time where a paste goes (-1: none).
+  int CaretRow = -1;
+  int64_t CaretTime = 0;
+  // The height a trace made by AddSignal or InsertSignal gets (0: its default).
+  int NewTraceHeight = 0;
 
-  std::function<void(TDocument*, bool)> OnModified;
-  std::function<void(TDocument*, const std::string&)> OnChangeFileName;
-  // The view's part of finishing a loaded page (layout, repaint).
-  std::function<void(TDocument*)> OnLoaded;
+  // The views over the document listen here (see TDocumentChange).
+  [[nodiscard]] TSubscription Subscribe(TDocumentListener Listener) { return Listeners.Subscribe(std::move(Listener)); }
+  void Notify(uint32_t Changes) { Listeners.Notify(Changes); }
+  int ListenerCount() const { return Listeners.Count(); }
 
   void SetModified(bool Flag);
   // FileName and the caption made from it (no folder, no extension).
   void SetFileName(const std::string& Name);
-  // Adds a cursor connected to the origin and to the measurements.
+
+  // ---- traces
+  TWaveForm* AddSignal();
+  TWaveForm* InsertSignal(int Index);
+  TWaveForm* AddBus(TBusDialog& Dialog, std::string* Error = nullptr);
+  std::string ApplyBusDialog(TWaveForm* Bus, TBusDialog& Dialog);
+  // Removes the trace and everything that names it: bus sources, state-list
+  // columns, measurement signals. False when Index is out of range.
+  bool DeleteTrace(int Index);
+  void MoveTrace(int From, int To);
+  void InvertTrace(int Index);
+  void SetTraceVisible(int Index, bool Visible);
+  void RenameTrace(int Index, const std::string& Name);
+  // The row the trace commands act on; -1 for none.
+  void SetCurrentRow(int Row);
+  int CurrentRow() const;
+  TWaveForm* CurrentTrace() const;
+  // Decodes every bus again before the next repaint.
+  void Refresh();
+
+  // ---- sample edits of the selected spans, the clipboard and edit drags
+  void SetSelectedLevels(bool Level);
+  void DeleteSelection();
+  void CutSelection();
+  bool CopySelection();
+  bool CanPaste() const;
+  bool Paste(int Row, int64_t Time);
+  void PlaceCaret(int Row, int64_t Time);
+  bool PasteAtCaret() { return Paste(CaretRow, CaretTime); }
+  void EndEditDrag();
+  // Every trace's selection ends.
+  void DeselectAll();
+
+  // ---- cursors, the marker, comments and the origin
   TCursor* AddCursor(const std::string& Name, TColor TextColor, TColor Color, int64_t Time);
+  void MoveCursor(TCursor* Cursor, int64_t Time);
+  void DeleteCursor(TCursor* Cursor);
+  void MoveMarker(int64_t Time);
+  TComment* AddComment(const std::string& Text, const TFontSpec* Font, int64_t Time, int Y);
+  void EditComment(TComment* Comment, const std::string& Text, const TFontSpec& Font);
+  void MoveComment(TComment* Comment, int64_t Time, int Y);
+  void DeleteComment(TComment* Comment);
   // Makes Cursor (or none) the time origin.
   void SetOrigin(TCursor* Cursor);
-  // Shows the whole capture: start 0, span and total time the end time.
+  // Measures every comment again, after the text measurer changed.
+  void MeasureComments();
+
+  // ---- measurements
+  TMeasurement* AddMeasurement(TCursor* First, TCursor* Second, const std::vector<TWaveForm*>* Signals, uint8_t Kind);
+  bool EditMeasurement(TMeasurement* Measurement, TCursor* First, const std::vector<TWaveForm*>* Signals, uint8_t Kind,
+                       TCursor* Second);
+  void DeleteSelectedMeasurements();
+
+  // ---- state list columns
+  // Adds the trace's column at Position (the end when out of range), or moves it there.
+  void AddStateListColumn(TWaveForm* Trace, int Position = -1);
+  void RemoveStateListColumn(TWaveForm* Trace);
+  bool InStateList(const TWaveForm* Trace) const;
+
+  // ---- the time window (the rest is Window's)
+  void FitInWindow();
+  void ZoomToSelection();
+  void CenterOnTime(int64_t T, bool MoveMarkerToo);
+  // Shows the whole capture, without a history step.
   void ResetView();
+
+  // ---- histories
+  bool Undo() { return EditHistory.Undo(); }
+  bool Redo() { return EditHistory.Redo(); }
+  bool Back() { return ViewHistory.Undo(); }
+  bool Forward() { return ViewHistory.Redo(); }
+
+  // ---- whole documents
+  // A capture buffer of one of the four device modes becomes the signals'
+  // data; both histories start empty. Returns "" or the error text.
+  std::string HandOverCapture(const uint8_t* Buffer, size_t Size, double Rate, int Format);
   // The data steps of finishing a loaded page: sources, decoding, end time,
   // state list, origin.
   void FinishLoading();
+
+private:
+  // Applies a history block: view states (when ViewStates) and trace edits.
+  void ApplyHistory(const uint8_t* Data, uint32_t Size, bool Undo, bool ViewStates);
+  // After trace edits: the buses that read an edited trace decode again.
+  void SamplesEdited(const uint8_t* Block, uint32_t Size);
+  // The same for the newest step of the edit history.
+  void NewestEditDone();
+  // Runs an edit of the trace list; when it committed a step, the buses that
+  // read the traces it touched decode again.
+  void Edit(const std::function<void()>& Call);
+  void MarkReaders(const TWaveForm* Trace);
+  void TracesChanged(uint32_t Changes);
+  TWaveForm* NewSignal(TWaveForm* Trace);
+  void SelectionChanged();
+
+  TDocumentNotifier Listeners;
 };
 
 // The file name without folder and extension.

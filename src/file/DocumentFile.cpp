@@ -27,7 +27,8 @@ void TakeFileName(TDocument& Doc, const std::string& FileName) {
 void FinishOldPage(TDocument& Doc) {
   Doc.Traces.EndTime = Doc.Traces.ComputeEndTime();
   Doc.ResetView();
-  if (Doc.OnLoaded) Doc.OnLoaded(&Doc);
+  Doc.Modified = false;  // what was read is the document as it is on disk
+  Doc.Notify(dcAll);
 }
 
 class TReaderSink : public TOLMPageSink {

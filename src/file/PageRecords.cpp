@@ -30,6 +30,15 @@ bool ReadRecord(TStreamReader& Stream, std::vector<uint8_t>& Record, size_t Size
   return Stream.ReadBlock(Record, Size) && CopyMatches(Header, Record.data(), Old);
 }
 
+// Files name traces by their place in the list; the page names them by id.
+// -1 when no trace of the list has the id.
+int32_t TraceIndexOfId(const TWaveFormList& Traces, uint32_t Id) {
+  if (!Id) return -1;
+  for (int i = 0; i < Traces.Count(); ++i)
+    if (Traces[i]->Id == Id) return i;
+  return -1;
+}
+
 std::string FileNameWithoutFolder(const std::string& Name) {
   const size_t slash = Name.find_last_of("/\\");
   return slash == std::string::npos ? Name : Name.substr(slash + 1);
@@ -131,7 +140,7 @@ bool WriteMeasurements(TStreamWriter& Stream, const TDocument& Doc) {
     w.Put<int32_t>(m.MeasureKind);
     w.Put<uint32_t>(signalsSize);
     w.Put<uint32_t>(36);
-    for (const TWaveForm* s : m.Signals) w.Put<int32_t>(s ? Doc.Traces.IndexOf(s) : -1);
+    for (const uint32_t id : m.Signals) w.Put<int32_t>(TraceIndexOfId(Doc.Traces, id));
     Stream.PutBlock(w);
   }
   return true;
@@ -187,11 +196,11 @@ void WriteStateList(TStreamWriter& Stream, TDocument& Doc) {
     switch (c.ColumnKind) {
       case ckSampleNumber: hasSection = list.SampleNumberColumnVisible; break;
       case ckTime: hasSection = list.TimeColumnVisible; break;
-      case ckTrace: hasSection = c.Trace != nullptr; break;
+      case ckTrace: hasSection = c.TraceId != 0; break;
       default: break;
     }
     TByteWriter cw = StartRecord(Stream, ckStateListColumn, 48);
-    cw.Put<int32_t>(c.ColumnKind == ckTrace && c.Trace ? Doc.Traces.IndexOf(c.Trace) : 0);
+    cw.Put<int32_t>(c.ColumnKind == ckTrace && c.TraceId ? TraceIndexOfId(Doc.Traces, c.TraceId) : 0);
     cw.Put<int32_t>(hasSection ? c.Width : 50);
     cw.Put<uint32_t>(c.Base);
     cw.Put<uint32_t>(c.ColumnKind);

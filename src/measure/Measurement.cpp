@@ -6,6 +6,7 @@
 #include "base/TimeBase.h"
 #include "base/TimeMath.h"
 #include "model/WaveForm.h"
+#include "model/WaveFormList.h"
 #include "view/Cursor.h"
 #include "view/TimeText.h"
 
@@ -37,7 +38,7 @@ TMeasurement* TMeasurementList::AddMeasurement(TCursor* First, TCursor* Second,
   m->FirstCursor = First;
   m->SecondCursor = Second;
   m->MeasureKind = Kind;
-  if (Signals) m->Signals = *Signals;
+  if (Signals) m->Signals = SignalIds(*Signals);
   TMeasurement* result = m.get();
   TMeasurementItem item;
   item.Caption = m->Caption;
@@ -90,7 +91,7 @@ bool TMeasurementList::EditMeasurement(TMeasurement* Measurement, TCursor* First
   Measurement->FirstCursor = First;
   Measurement->SecondCursor = Second;
   Measurement->MeasureKind = Kind;
-  if (Signals) Measurement->Signals = *Signals;
+  if (Signals) Measurement->Signals = SignalIds(*Signals);
   UpdateItem(IndexOf(Measurement));
   ConnectCursor(First);
   ConnectCursor(Second);
@@ -113,11 +114,11 @@ void TMeasurementList::DeleteSelectedMeasurements() {
   FocusedIndex = focused;
 }
 
-void TMeasurementList::RemoveTrace(TWaveForm* Trace) {
-  if (!Trace) return;
+void TMeasurementList::RemoveTrace(uint32_t TraceId) {
+  if (!TraceId) return;  // 0 marks unresolved entries, which stay
   for (int i = 0; i < Count(); ++i) {
     auto& signals = Items[i].Measurement->Signals;
-    if (std::erase(signals, Trace)) UpdateItem(i);  // the value shows what is left
+    if (std::erase(signals, TraceId)) UpdateItem(i);  // the value shows what is left
   }
 }
 
@@ -159,12 +160,24 @@ void TMeasurementList::ConnectCursor(TCursor* Cursor) {
   Cursor->OnTimeChange = [this](TCursor* C, int64_t Time) { CursorMoved(C, Time); };
 }
 
-std::string TMeasurementList::BinaryText(const std::vector<TWaveForm*>& Signals, int64_t Time) {
+std::vector<uint32_t> TMeasurementList::SignalIds(const std::vector<TWaveForm*>& Signals) const {
+  std::vector<uint32_t> ids;
+  ids.reserve(Signals.size());
+  // Ids are only unique within one list: a stranger's id could name one of ours.
+  for (const TWaveForm* s : Signals) ids.push_back(s && Traces.TraceById(s->Id) == s ? s->Id : 0);
+  return ids;
+}
+
+const TWaveForm* TMeasurementList::Signal(uint32_t Id) const {
+  return Id ? Traces.TraceById(Id) : nullptr;
+}
+
+std::string TMeasurementList::BinaryText(const std::vector<uint32_t>& Signals, int64_t Time) const {
   // Each level goes in front, so the last entry ends up leftmost; an unresolved
   // entry is marked at the right end.
   std::string text;
-  for (const TWaveForm* s : Signals) {
-    if (s)
+  for (const uint32_t id : Signals) {
+    if (const TWaveForm* s = Signal(id))
       text.insert(text.begin(), LevelChar(s, Time));
     else
       text += 'x';
@@ -173,29 +186,31 @@ std::string TMeasurementList::BinaryText(const std::vector<TWaveForm*>& Signals,
   return text;
 }
 
-std::string TMeasurementList::DecimalText(const std::vector<TWaveForm*>& Signals, int64_t Time) {
+std::string TMeasurementList::DecimalText(const std::vector<uint32_t>& Signals, int64_t Time) const {
   uint64_t value = 0;
   for (auto it = Signals.rbegin(); it != Signals.rend(); ++it) {
-    if (!*it) return "N/A";
-    const char c = LevelChar(*it, Time);
+    const TWaveForm* s = Signal(*it);
+    if (!s) return "N/A";
+    const char c = LevelChar(s, Time);
     if (c != '0' && c != '1') return "N/A";
     value = value * 2 + static_cast<uint64_t>(c - '0');
   }
   return std::to_string(value);
 }
 
-std::string TMeasurementList::HexText(const std::vector<TWaveForm*>& Signals, int64_t Time) {
+std::string TMeasurementList::HexText(const std::vector<uint32_t>& Signals, int64_t Time) const {
   // Groups of four from the most significant signal down; a short last group
   // makes one more digit of its own levels.
   std::string text;
   unsigned digit = 0;
   int inGroup = 0;
   for (auto it = Signals.rbegin(); it != Signals.rend(); ++it) {
-    if (!*it) {
+    const TWaveForm* s = Signal(*it);
+    if (!s) {
       text.clear();  // not counted in the group
       continue;
     }
-    const char c = LevelChar(*it, Time);
+    const char c = LevelChar(s, Time);
     if (c == '0' || c == '1')
       digit = digit * 2 + static_cast<unsigned>(c - '0');
     else

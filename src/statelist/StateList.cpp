@@ -40,10 +40,14 @@ void AppendHex(std::string& Line, uint64_t Value) {
 
 }  // namespace
 
-int TStateList::IndexOfTrace(const TWaveForm* Trace) const {
+int TStateList::IndexOfTrace(uint32_t Id) const {
   for (size_t i = 0; i < Columns.size(); ++i)
-    if (Columns[i]->ColumnKind == ckTrace && Columns[i]->Trace == Trace) return static_cast<int>(i);
+    if (Columns[i]->ColumnKind == ckTrace && Columns[i]->TraceId == Id) return static_cast<int>(i);
   return -1;
+}
+
+TWaveForm* TStateList::ColumnTrace(const TStateListColumn& Column) const {
+  return Column.ColumnKind == ckTrace && Column.TraceId ? Traces.TraceById(Column.TraceId) : nullptr;
 }
 
 int TStateList::IndexOfKind(uint8_t Kind) const {
@@ -62,14 +66,15 @@ void TStateList::PlaceColumn(int From, int Position) {
 }
 
 void TStateList::AddTraceColumn(TWaveForm* Trace, int Position) {
-  if (!Trace) return;
-  const int existing = IndexOfTrace(Trace);
+  // Ids are only unique within one list: a stranger's id could name one of ours.
+  if (!Trace || Traces.TraceById(Trace->Id) != Trace) return;
+  const int existing = IndexOfTrace(Trace->Id);
   if (existing >= 0) {
     PlaceColumn(existing, Position);
     return;
   }
   auto column = std::make_unique<TStateListColumn>();
-  column->Trace = Trace;
+  column->TraceId = Trace->Id;
   column->Base = Trace->Radix;
   column->ColumnKind = ckTrace;
   column->Color = Trace->LineColor;
@@ -97,14 +102,15 @@ void TStateList::AddFixedColumn(uint8_t Kind) {
 
 void TStateList::RemoveTraceColumn(TWaveForm* Trace) {
   if (!Trace) return;
-  std::erase_if(Columns, [Trace](const auto& c) { return c->ColumnKind == ckTrace && c->Trace == Trace; });
+  const uint32_t id = Trace->Id;
+  std::erase_if(Columns, [id](const auto& c) { return c->ColumnKind == ckTrace && c->TraceId == id; });
 }
 
 void TStateList::ValidateColumns() {
   for (auto& c : Columns) {
     if (c->ColumnKind != ckTrace) continue;
-    if (c->Trace && Traces.IndexOf(c->Trace) >= 0) continue;
-    c->Trace = nullptr;
+    if (ColumnTrace(*c)) continue;
+    c->TraceId = 0;
     c->ColumnKind = ckRemoved;
   }
 }
@@ -121,7 +127,7 @@ void TStateList::BuildHeader() {
     else if (c.ColumnKind == ckTime && TimeColumnVisible)
       caption = "Time";
     else if (c.ColumnKind == ckTrace)
-      caption = c.Trace->Data->Name;
+      caption = ColumnTrace(c)->Data->Name;  // validated above
     else
       continue;
     TStateListSection section;
@@ -156,18 +162,23 @@ void TStateList::ComputeRange() {
 
 void TStateList::BuildRows() {
   ValidateColumns();
-  std::vector<TStateListColumn*> traceColumns;
+  // Each column's store, looked up once for the whole pass.
+  struct TScan {
+    const TWaveFormData* Data;
+    int32_t* Position;
+  };
+  std::vector<TScan> scans;
   for (auto& c : Columns) {
     c->ScanPosition = 0;
-    if (c->ColumnKind != ckTrace) continue;
-    traceColumns.push_back(c.get());
+    TWaveForm* t = ColumnTrace(*c);
+    if (!t) continue;
     // A listed bus must show what its sources hold now.
-    TWaveForm* t = c->Trace;
     if (t->IsBus() && t->Decoder && t->Data->SourcesChanged) t->Decoder->Decode();
+    scans.push_back({t->Data, &c->ScanPosition});
   }
   ComputeRange();
   RowTimes.clear();
-  if (traceColumns.empty()) return;
+  if (scans.empty()) return;
 
   // Each row is the state that every listed trace holds from just after the
   // previous row's time up to the earliest next change among them.
@@ -175,11 +186,10 @@ void TStateList::BuildRows() {
   while (t <= RangeEnd && t != kMaxTime) {
     ++t;
     int64_t next = kMaxTime;
-    for (TStateListColumn* c : traceColumns) {
-      const TWaveFormData& data = *c->Trace->Data;
-      const int32_t run = RunAt(data, c->ScanPosition, t);
+    for (const TScan& s : scans) {
+      const int32_t run = RunAt(*s.Data, *s.Position, t);
       if (run < 0) return;  // a trace ends here: no partial rows
-      next = std::min(next, data.RunEnds[run]);
+      next = std::min(next, s.Data->RunEnds[run]);
     }
     RowTimes.push_back(next);
     t = next;
@@ -206,7 +216,8 @@ bool TStateList::SelectRowAtTime(int64_t Time) {
   return true;
 }
 
-void TStateList::AppendCell(std::string& Line, const TStateListColumn* Column, int Row, bool ForExport) const {
+void TStateList::AppendCell(std::string& Line, const TStateListColumn* Column, const TWaveForm* Trace, int Row,
+                            bool ForExport) const {
   if (!Column || Row < 0 || Row >= RowCount()) return;
   switch (Column->ColumnKind) {
     case ckSampleNumber:
@@ -219,9 +230,9 @@ void TStateList::AppendCell(std::string& Line, const TStateListColumn* Column, i
       Line += Norm(ForExport ? RowTimes[Row] : SaturatingSub(RowTimes[Row], TimeBase.TimeOrigin));
       break;
     case ckTrace: {
-      if (!Column->Trace) break;
-      const int32_t run = RunAt(*Column->Trace->Data, Column->ScanPosition, RowTimes[Row]);
-      if (run >= 0) Line += Column->Trace->RunText(run);
+      if (!Trace) break;
+      const int32_t run = RunAt(*Trace->Data, Column->ScanPosition, RowTimes[Row]);
+      if (run >= 0) Line += Trace->RunText(run);
       break;
     }
     default:
@@ -231,7 +242,7 @@ void TStateList::AppendCell(std::string& Line, const TStateListColumn* Column, i
 
 std::string TStateList::CellText(const TStateListColumn& Column, int Row, bool ForExport) {
   std::string text;
-  AppendCell(text, &Column, Row, ForExport);
+  AppendCell(text, &Column, ColumnTrace(Column), Row, ForExport);
   return text;
 }
 
@@ -245,12 +256,17 @@ TStateListColumn* TStateList::SectionColumn(const TStateListSection& Section) co
 
 void TStateList::EmitLines(const std::function<void(const std::string&)>& Emit) {
   ValidateColumns();
-  std::vector<const TStateListColumn*> columns;
-  columns.reserve(Sections.size());
+  struct TCell {
+    const TStateListColumn* Column;
+    const TWaveForm* Trace;
+  };
+  std::vector<TCell> cells;
+  cells.reserve(Sections.size());
   for (const auto& s : Sections) {
     TStateListColumn* c = SectionColumn(s);
     // A column turned ckRemoved keeps its section until the next refresh: empty cells.
-    columns.push_back(c && c->ColumnKind != ckRemoved ? c : nullptr);
+    if (c && c->ColumnKind == ckRemoved) c = nullptr;
+    cells.push_back({c, c ? ColumnTrace(*c) : nullptr});
   }
   for (auto& c : Columns) c->ScanPosition = 0;
 
@@ -262,8 +278,8 @@ void TStateList::EmitLines(const std::function<void(const std::string&)>& Emit) 
   Emit(line);
   for (int row = 0; row < RowCount(); ++row) {
     line.clear();
-    for (const TStateListColumn* c : columns) {
-      AppendCell(line, c, row, true);
+    for (const TCell& c : cells) {
+      AppendCell(line, c.Column, c.Trace, row, true);
       line += '\t';
     }
     Emit(line);
@@ -296,9 +312,9 @@ void TStateList::AfterLoad() {
   if (!FromCursor) FromCursor = Cursors.At(StoredFromIndex);
   if (!ToCursor) ToCursor = Cursors.At(StoredToIndex);
   for (auto& c : Columns) {
-    if (c->ColumnKind != ckTrace || c->Trace) continue;
+    if (c->ColumnKind != ckTrace || c->TraceId) continue;
     const int32_t i = c->StoredTraceIndex;
-    c->Trace = i >= 0 && i < Traces.Count() ? Traces[i] : nullptr;
+    c->TraceId = i >= 0 && i < Traces.Count() ? Traces[i]->Id : 0;
   }
   BuildRows();
   SelRow = -1;

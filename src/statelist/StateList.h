@@ -22,7 +22,9 @@ enum TRangeMode : uint8_t { rmAll = 0, rmSelected = 1, rmCursors = 2 };
 inline constexpr const char* NoDefinedColumnText = "No Defined Column";
 
 struct TStateListColumn {
-  TWaveForm* Trace = nullptr;
+  // The trace shown, by its id in the page's trace list (0: none). An id is
+  // never handed out twice, so a trace made later never takes over the column.
+  uint32_t TraceId = 0;
   uint8_t Base = 1;
   uint8_t ColumnKind = ckRemoved;
   int SectionID = -1;
@@ -65,9 +67,12 @@ public:
 
   int RowCount() const { return static_cast<int>(RowTimes.size()); }
 
+  // Trace must be one of the page's traces; any other is ignored.
   void AddTraceColumn(TWaveForm* Trace, int Position);
   void AddFixedColumn(uint8_t Kind);  // ckSampleNumber at 0, ckTime at 1
   void RemoveTraceColumn(TWaveForm* Trace);
+  // The trace a column shows, or none (a fixed column, or its trace is gone).
+  TWaveForm* ColumnTrace(const TStateListColumn& Column) const;
   void ValidateColumns();
   void BuildHeader();
   void BuildRows();
@@ -90,11 +95,13 @@ private:
   void ComputeRange();
   // Hands the header line and each row's line, without line end, to Emit.
   void EmitLines(const std::function<void(const std::string&)>& Emit);
-  // Appends the text of one cell to Line.
-  void AppendCell(std::string& Line, const TStateListColumn* Column, int Row, bool ForExport) const;
+  // Appends the text of one cell to Line. Trace is the column's trace, looked
+  // up once by the caller: a pass over all rows must not search per cell.
+  void AppendCell(std::string& Line, const TStateListColumn* Column, const TWaveForm* Trace, int Row,
+                  bool ForExport) const;
   // The column a header section shows, or none.
   TStateListColumn* SectionColumn(const TStateListSection& Section) const;
-  int IndexOfTrace(const TWaveForm* Trace) const;
+  int IndexOfTrace(uint32_t Id) const;
   int IndexOfKind(uint8_t Kind) const;
   void PlaceColumn(int From, int Position);
 

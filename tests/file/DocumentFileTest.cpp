@@ -132,11 +132,11 @@ TEST(DocumentFile, SaveThenOpenGivesTheSameDocument) {
   EXPECT_EQ(m0.FirstCursor, d.Cursors[0]);
   EXPECT_EQ(m0.SecondCursor, d.Cursors[2]);
   const TMeasurement& m1 = *d.Measurements.Items[1].Measurement;
-  EXPECT_EQ(m1.Signals, (std::vector<TWaveForm*>{d.Traces[2], d.Traces[0]}));
+  EXPECT_EQ(m1.Signals, (std::vector<uint32_t>{d.Traces[2]->Id, d.Traces[0]->Id}));
   EXPECT_EQ(d.Measurements.Items[2].Measurement->FirstCursor, &d.MarkerCursor);
   ASSERT_EQ(d.StateList.Columns.size(), 4u);
-  EXPECT_EQ(d.StateList.Columns[2]->Trace, d.Traces[2]);
-  EXPECT_EQ(d.StateList.Columns[3]->Trace, bus);
+  EXPECT_EQ(d.StateList.Columns[2]->TraceId, d.Traces[2]->Id);
+  EXPECT_EQ(d.StateList.Columns[3]->TraceId, bus->Id);
   EXPECT_EQ(d.StateList.RangeMode, rmCursors);
   EXPECT_EQ(d.StateList.FromCursor, d.Cursors[2]);
   EXPECT_EQ(d.StateList.ToCursor, d.Cursors[0]);
@@ -157,6 +157,29 @@ TEST(DocumentFile, MeasurementOfADeletedCursorStaysWithoutCursor) {
   const TMeasurement& m = *r->Docs.Pages[0]->Measurements.Items[0].Measurement;
   EXPECT_EQ(m.FirstCursor, nullptr);
   EXPECT_EQ(m.SecondCursor, r->Docs.Pages[0]->Cursors[0]);
+}
+
+TEST(DocumentFile, TracesAreStoredByTheirPlaceNotTheirId) {
+  // After a deletion ids and places part: A and B have ids 2 and 3 at places 0 and 1.
+  TDocument doc;
+  doc.Traces.Delete(doc.Traces.IndexOf(doc.Traces.AddSignal()));
+  TWaveForm* a = doc.Traces.AddSignal();
+  TWaveForm* b = doc.Traces.AddSignal();
+  a->Data->Name = "A";
+  b->Data->Name = "B";
+  a->Data->RunEnds = b->Data->RunEnds = {5, 9};
+  ASSERT_NE(a->Id, 1u);
+  TCursor* c = doc.AddCursor("C", 0, 0, 5);
+  std::vector<TWaveForm*> signals{b, a};
+  doc.Measurements.AddMeasurement(c, c, &signals, mkValueBin);
+  doc.StateList.AddTraceColumn(b, 0);
+  auto r = Load(Bytes(doc));
+  ASSERT_EQ(r->Error, "");
+  TDocument& d = *r->Docs.Pages[0];
+  ASSERT_EQ(d.Traces.Count(), 2);
+  EXPECT_EQ(d.Measurements.Items[0].Measurement->Signals, (std::vector<uint32_t>{d.Traces[1]->Id, d.Traces[0]->Id}));
+  ASSERT_EQ(d.StateList.Columns.size(), 1u);
+  EXPECT_EQ(d.StateList.ColumnTrace(*d.StateList.Columns[0]), d.Traces[1]);
 }
 
 TEST(DocumentFile, EmptyPageIsStartHeaderTracesEnd) {
@@ -350,7 +373,7 @@ TEST(DocumentFile, PageRecordMessages) {
   auto r = Load(cases[8].Bytes);
   TDocument& d = *r->Docs.Pages[0];
   ASSERT_EQ(d.Measurements.Count(), 1);
-  EXPECT_EQ(d.Measurements.Items[0].Measurement->Signals, std::vector<TWaveForm*>{d.Traces[0]});
+  EXPECT_EQ(d.Measurements.Items[0].Measurement->Signals, std::vector<uint32_t>{d.Traces[0]->Id});
 }
 
 TEST(DocumentFile, DamagedHeightsAndFontSizesStayHarmless) {

@@ -14,7 +14,7 @@ protected:
   TWaveFormList Traces;
   TCursorList Cursors;
   TTimeBase TimeBase;
-  TMeasurementList List{TimeBase};
+  TMeasurementList List{TimeBase, Traces};
 
   // A signal whose level at kAt is '0', '1' or ' ' (no data there).
   TWaveForm* Level(char L) {
@@ -29,6 +29,11 @@ protected:
   std::vector<TWaveForm*> Signals(const std::string& MsbFirst) {
     std::vector<TWaveForm*> out;
     for (auto it = MsbFirst.rbegin(); it != MsbFirst.rend(); ++it) out.push_back(*it == 'x' ? nullptr : Level(*it));
+    return out;
+  }
+  static std::vector<uint32_t> Ids(const std::vector<TWaveForm*>& Traces) {
+    std::vector<uint32_t> out;
+    for (const TWaveForm* t : Traces) out.push_back(t ? t->Id : 0);
     return out;
   }
 };
@@ -61,10 +66,10 @@ TEST_F(MeasurementTest, ValueTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("levels \"") + c.Levels + "\"");
-    const auto s = Signals(c.Levels);
-    EXPECT_EQ(TMeasurementList::HexText(s, kAt), c.Hex);
-    EXPECT_EQ(TMeasurementList::DecimalText(s, kAt), c.Dec);
-    EXPECT_EQ(TMeasurementList::BinaryText(s, kAt), c.Bin);
+    const auto s = Ids(Signals(c.Levels));
+    EXPECT_EQ(List.HexText(s, kAt), c.Hex);
+    EXPECT_EQ(List.DecimalText(s, kAt), c.Dec);
+    EXPECT_EQ(List.BinaryText(s, kAt), c.Bin);
   }
 }
 
@@ -89,7 +94,7 @@ TEST_F(MeasurementTest, CaptionsAndValuesInBothStyles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Names);
-    TMeasurementList list{TimeBase};
+    TMeasurementList list{TimeBase, Traces};
     list.AddMeasurement(c.First, c.Second, &signals, c.Kind);
     EXPECT_EQ(list.Items[0].Caption, std::string(c.Names) + " = " + c.Value);
     EXPECT_EQ(list.Items[0].Measurement->ValueText, c.Value);
@@ -106,7 +111,7 @@ TEST_F(MeasurementTest, ValueMeasurementSamplesAtTheCursor) {
   const auto s = Signals("1x0");
   TMeasurement* hex = List.AddMeasurement(c, c, &s, mkValueHex);
   TMeasurement* bin = List.AddMeasurement(c, c, &s, mkValueBin);
-  EXPECT_EQ(hex->Signals, s);
+  EXPECT_EQ(hex->Signals, Ids(s));
   EXPECT_EQ(List.Items[0].Caption, "C = 2h");
   EXPECT_EQ(List.Items[1].Caption, "C = 10xb");
   c->SetTime(5);  // every signal is low there
@@ -189,13 +194,49 @@ TEST_F(MeasurementTest, RemovedTraceLeavesTheSignalList) {
   List.AddMeasurement(c, c, &s, mkValueDec);
   List.AddMeasurement(c, c, &s, mkValueHex);
   List.AddMeasurement(c, c, &s, mkValueBin);
-  List.RemoveTrace(s[0]);
-  EXPECT_EQ(List.Items[0].Measurement->Signals, std::vector<TWaveForm*>{s[1]});
+  List.RemoveTrace(s[0]->Id);
+  EXPECT_EQ(List.Items[0].Measurement->Signals, std::vector<uint32_t>{s[1]->Id});
   EXPECT_EQ(List.Items[0].Caption, "C = 1");
-  List.RemoveTrace(s[1]);
+  List.RemoveTrace(s[1]->Id);
   EXPECT_EQ(List.Items[0].Caption, "C = 0");
   EXPECT_EQ(List.Items[1].Caption, "C = N/A");
   EXPECT_EQ(List.Items[2].Caption, "C = ");
+}
+
+TEST_F(MeasurementTest, DeletedSignalIsNotTakenOverByANewTrace) {
+  TCursor* c = Cursors.Add("C", 0, 0, kAt);
+  const auto s = Signals("11");
+  // The same signals with entry 0 unresolved from the start: what a missing trace reads as.
+  const std::vector<TWaveForm*> missing{nullptr, s[1]};
+  const uint8_t kinds[] = {mkValueBin, mkValueDec, mkValueHex};
+  for (uint8_t kind : kinds) List.AddMeasurement(c, c, &s, kind);
+  for (uint8_t kind : kinds) List.AddMeasurement(c, c, &missing, kind);
+  // A trace of another page: its id is 1 too, which names s[0] here.
+  TWaveFormList other;
+  const std::vector<TWaveForm*> stranger{other.AddSignal()};
+  ASSERT_EQ(stranger[0]->Id, s[0]->Id);
+  List.AddMeasurement(c, c, &stranger, mkValueBin);
+  EXPECT_EQ(List.Items[0].Caption, "C = 11b");
+  EXPECT_EQ(List.Items[6].Caption, "C = xb");
+
+  // The page deletes s[0] without telling the list, and a new low trace
+  // follows, possibly at the freed address.
+  const uint32_t gone = s[0]->Id;
+  Traces.Delete(Traces.IndexOf(s[0]));
+  EXPECT_NE(Level('0')->Id, gone);
+  List.SetListStyle(false);  // recomputes every value
+  const char* const expected[] = {"C = 1xb", "C = N/A", "C = 1h"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(List.Items[i].Caption, expected[i]) << i;
+    EXPECT_EQ(List.Items[i].Caption, List.Items[i + 3].Caption) << i;
+  }
+  EXPECT_EQ(List.Items[0].Measurement->Signals, (std::vector<uint32_t>{gone, s[1]->Id}));  // kept until told
+
+  // Told late, the list still finds the entry by its id; unresolved entries stay.
+  List.RemoveTrace(gone);
+  List.RemoveTrace(0);
+  EXPECT_EQ(List.Items[0].Caption, "C = 1b");
+  EXPECT_EQ(List.Items[3].Caption, "C = 1xb");
 }
 
 TEST_F(MeasurementTest, DeletedCursorLeavesAnEmptyValue) {

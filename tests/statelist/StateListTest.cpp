@@ -215,13 +215,46 @@ TEST_F(StateListTest, DeletedTraceEmptiesItsCellsThenLeavesAtRefresh) {
   EXPECT_EQ(lines[0], "Sample#\tTime\tA\tB\t");
   EXPECT_EQ(lines[1], "0\t4ps\t\t0\t");
   EXPECT_EQ(List.Columns[2]->ColumnKind, ckRemoved);
-  EXPECT_EQ(List.Columns[2]->Trace, nullptr);
+  EXPECT_EQ(List.Columns[2]->TraceId, 0u);
 
   List.RefreshList();
   EXPECT_EQ(Captions(), (std::vector<std::string>{"Sample#", "Time", "B"}));
   EXPECT_EQ(List.ExportText(), "Sample#\tTime\tB\t\r\n0\t4ps\t0\t\r\n1\t19ps\t1\t\r\n");
   EXPECT_EQ(List.Columns.size(), 4u);  // kept until the arrange dialog cuts it away
   EXPECT_EQ(List.Columns[2]->SectionID, -1);
+}
+
+TEST_F(StateListTest, ColumnOfADeletedTraceIsNotTakenOverByANewTrace) {
+  TWaveForm* a = Signal("A", {9, 19});
+  TWaveForm* b = Signal("B", {4, 19});
+  FixedColumns();
+  List.AddTraceColumn(a, 99);
+  List.AddTraceColumn(b, 99);
+  List.RefreshList();
+  const uint32_t gone = a->Id;
+  Traces.Delete(Traces.IndexOf(a));
+  // A new trace, possibly at the freed address, with changes of its own.
+  TWaveForm* fresh = Signal("New", {2, 6, 19});
+  EXPECT_NE(fresh->Id, gone);
+
+  // Drawn before any refresh: the column shows nothing, not the new trace.
+  const TStateListColumn& column = *List.Columns[2];
+  EXPECT_EQ(List.ColumnTrace(column), nullptr);
+  for (int row = 0; row < List.RowCount(); ++row) EXPECT_EQ(List.CellText(column, row, false), "") << row;
+  EXPECT_EQ(List.WriteText()[1], "0\t4ps\t\t0\t");
+
+  // Refreshed: the column is gone from header and rows; the new trace makes no rows.
+  List.RefreshList();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Sample#", "Time", "B"}));
+  EXPECT_EQ(List.RowTimes, (std::vector<int64_t>{4, 19}));
+  EXPECT_EQ(List.Columns[2]->ColumnKind, ckRemoved);
+
+  // Only asked for, the new trace gets a column of its own.
+  List.AddTraceColumn(fresh, 99);
+  EXPECT_EQ(List.Columns.size(), 5u);
+  List.RefreshList();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Sample#", "Time", "B", "New"}));
+  EXPECT_EQ(List.RowTimes, (std::vector<int64_t>{2, 4, 6, 19}));
 }
 
 TEST_F(StateListTest, RemovedColumnBeforeRefreshGivesEmptyCells) {
@@ -263,7 +296,7 @@ TEST_F(StateListTest, AddColumnMovesOrInserts) {
   auto order = [this] {
     std::string s;
     for (const auto& col : List.Columns)
-      s += col->ColumnKind == ckSampleNumber ? 'S' : col->ColumnKind == ckTime ? 'T' : col->Trace->Data->Name[0];
+      s += col->ColumnKind == ckSampleNumber ? 'S' : col->ColumnKind == ckTime ? 'T' : List.ColumnTrace(*col)->Data->Name[0];
     return s;
   };
   List.AddFixedColumn(ckTime);  // alone: appended
@@ -296,6 +329,13 @@ TEST_F(StateListTest, AddColumnMovesOrInserts) {
   EXPECT_EQ(List.Columns[1]->Base, 1);
 
   List.RemoveTraceColumn(c);
+  EXPECT_EQ(order(), "STAB");
+
+  // A trace of another page: its id names one of ours, yet it makes no column.
+  TWaveFormList other;
+  TWaveForm* stranger = other.AddSignal();
+  ASSERT_EQ(stranger->Id, a->Id);
+  List.AddTraceColumn(stranger, 0);
   EXPECT_EQ(order(), "STAB");
 }
 
@@ -381,7 +421,7 @@ TEST_F(StateListTest, AfterLoadResolvesStoredNumbers) {
   List.SelRow = 4;
   List.AfterLoad();
 
-  EXPECT_EQ(List.Columns[2]->Trace, a);
+  EXPECT_EQ(List.Columns[2]->TraceId, a->Id);
   EXPECT_EQ(List.Columns[3]->ColumnKind, ckRemoved);
   EXPECT_EQ(List.Columns[4]->ColumnKind, ckRemoved);
   EXPECT_EQ(List.FromCursor, two);
@@ -401,7 +441,7 @@ TEST_F(StateListTest, AfterLoadKeepsReferencesMadeInCode) {
   List.FromCursor = c;
   List.RangeMode = rmCursors;
   List.AfterLoad();
-  EXPECT_EQ(List.Columns[0]->Trace, a);
+  EXPECT_EQ(List.Columns[0]->TraceId, a->Id);
   EXPECT_EQ(List.FromCursor, c);
   EXPECT_EQ(List.RangeBegin, 3);
 }

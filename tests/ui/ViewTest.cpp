@@ -32,11 +32,11 @@ struct TPageFixture {
     Page.resize(Page.width() + ClientWidth - View.ClientWidth(), Height);
     QApplication::processEvents();
     for (int i = 0; i < Traces; ++i) {
-      TWaveForm* t = Page.Doc.Traces.AddSignal();
+      TWaveForm* t = Page.Doc.AddSignal();
       t->Data->RunEnds = {1'000'000 * (i + 1), 10'000'000};
     }
     Page.Doc.Traces.EndTime = Page.Doc.Traces.ComputeEndTime();
-    View.ResetView();
+    Page.Doc.ResetView();
     QApplication::processEvents();
   }
 

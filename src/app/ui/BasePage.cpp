@@ -4,21 +4,15 @@
 #include "app/ui/MessageBoxes.h"
 
 TBasePage::TBasePage(QWidget* Parent)
-    : QWidget(Parent), OwnedDoc(std::make_unique<TDocument>()), Doc(*OwnedDoc) {
-  Doc.OnModified = [this](TDocument*, bool Flag) {
-    if (OnModified) OnModified(this, Flag);
-  };
-  Doc.OnChangeFileName = [this](TDocument*, const std::string& Name) {
-    if (OnChangeFileName) OnChangeFileName(this, Name);
-  };
-}
+    : QWidget(Parent), OwnedDoc(std::make_unique<TDocument>()), Doc(*OwnedDoc) {}
 
 TBasePage::~TBasePage() {
   // The page's widgets are views over the document: they go first.
   qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-  Doc.OnModified = nullptr;
-  Doc.OnChangeFileName = nullptr;
+  Subscriptions.clear();
 }
+
+void TBasePage::Listen(TDocumentListener Listener) { Subscriptions.push_back(Doc.Subscribe(std::move(Listener))); }
 
 const std::string& TBasePage::FileName() const { return Doc.FileName; }
 void TBasePage::SetFileName(const std::string& Name) { Doc.SetFileName(Name); }

@@ -7,6 +7,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "app/DocumentEvents.h"
 
 class TDocument;
 
@@ -22,8 +25,10 @@ private:
 public:
   TDocument& Doc;
 
-  std::function<void(TBasePage*, bool)> OnModified;
-  std::function<void(TBasePage*, const std::string&)> OnChangeFileName;
+  // Listens to the document for as long as the page lives (the listeners go
+  // before the document does).
+  void Listen(TDocumentListener Listener);
+
   // How "Yes" of the save question saves: the main window's Save command.
   std::function<bool(TBasePage*)> OnSave;
 
@@ -39,4 +44,7 @@ public:
   virtual bool SaveToFile(const std::string& Name, std::string& Error);
   // True when the page may close: unmodified, or saved or not as the user answers.
   bool QuerySave();
+
+private:
+  std::vector<TSubscription> Subscriptions;
 };

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "app/CommandState.h"
 #include "app/Document.h"
 #include "app/ui/MessageBoxes.h"
 #include "view/ui/Analyser.h"
@@ -216,15 +217,6 @@ void TMainForm::CreateActions() {
   auto* modes = new QActionGroup(this);
   for (QAction* a : {SelectModeAction, EditModeAction, MeasureModeAction}) modes->addAction(a);
   SelectModeAction->setChecked(true);
-
-  MeasurementGroup = {NewTimeIntervalAction, NewValueAtAction, DeleteSelMeasurementAction, MeasurementPropertiesAction,
-                      MeasurementListRefreshAction, SetListViewAction, SetReportViewAction};
-  SignalBusGroup = {AddSignalAction, DeleteSignalAction, SignalPropertiesAction, InsertSignalAction,
-                    AddBusAction, AddSignalBusToSLViewAction, DeleteSignalBusFromSLViewAction, InvertSignalAction};
-  StateListGroup = {AddBusAction, ArrangeColumnStateListAction, StateListCopyAction, StateListSaveAction,
-                    SyncToWFViewAction};
-  ViewGroup = {ZoomInAction, ZoomOutAction, ZoomSelectionAction, RefreshAction, FitInWndowAction,
-               SignalBusVisibilityAction, CloseAction, CloseAllAction, SyncToSLViewAction};
 }
 
 void TMainForm::CreateMenus() {
@@ -353,20 +345,25 @@ void TMainForm::ForCurrent(const std::function<void(TAnlForm&)>& Do) {
   if (CurrentPage) Do(*CurrentPage);
 }
 
-void TMainForm::ConnectActions() {
-  connect(NewAction, &QAction::triggered, this, [this] { NewPage(); });
-  connect(OpenAction, &QAction::triggered, this, [this] { OpenFiles(AskOpenFileNames()); });
-  connect(SaveAction, &QAction::triggered, this, [this] { ForCurrent([this](TAnlForm& P) { Save(&P); }); });
-  connect(SaveAsAction, &QAction::triggered, this, [this] { ForCurrent([this](TAnlForm& P) { SaveAs(&P); }); });
-  connect(CloseAction, &QAction::triggered, this, [this] { ClosePage(); });
-  connect(CloseAllAction, &QAction::triggered, this, [this] { CloseAll(); });
-  connect(ExitAction, &QAction::triggered, this, [this] { close(); });
+void TMainForm::On(QAction* Action, const std::function<void()>& Do) {
+  connect(Action, &QAction::triggered, this, [Do] { Do(); });
+  Handled.insert(Action);
+}
 
-  connect(UndoAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.Doc.EditHistory.Undo(); }); });
-  connect(RedoAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.Doc.EditHistory.Redo(); }); });
+void TMainForm::ConnectActions() {
+  On(NewAction, [this] { NewPage(); });
+  On(OpenAction, [this] { OpenFiles(AskOpenFileNames()); });
+  On(SaveAction, [this] { ForCurrent([this](TAnlForm& P) { Save(&P); }); });
+  On(SaveAsAction, [this] { ForCurrent([this](TAnlForm& P) { SaveAs(&P); }); });
+  On(CloseAction, [this] { ClosePage(); });
+  On(CloseAllAction, [this] { CloseAll(); });
+  On(ExitAction, [this] { close(); });
+
+  On(UndoAction, [this] { ForCurrent([](TAnlForm& P) { P.Doc.Undo(); }); });
+  On(RedoAction, [this] { ForCurrent([](TAnlForm& P) { P.Doc.Redo(); }); });
 
   auto view = [this](QAction* Action, void (TAnalyser::*Op)()) {
-    connect(Action, &QAction::triggered, this, [this, Op] { ForCurrent([Op](TAnlForm& P) { (P.View->*Op)(); }); });
+    On(Action, [this, Op] { ForCurrent([Op](TAnlForm& P) { (P.View->*Op)(); }); });
   };
   view(ZoomInAction, &TAnalyser::ZoomIn);
   view(ZoomOutAction, &TAnalyser::ZoomOut);
@@ -378,45 +375,81 @@ void TMainForm::ConnectActions() {
   view(CopyAction, &TAnalyser::CopySelection);
   view(PasteAction, &TAnalyser::PasteAtCaret);
   view(DeleteAction, &TAnalyser::DeleteSelection);
-  connect(BackAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.View->Back(); }); });
-  connect(ForwardAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.View->Forward(); }); });
-  connect(RefreshAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.Refresh(); }); });
-  connect(ShowHideProtocolAction, &QAction::triggered, this,
-          [this] { ForCurrent([](TAnlForm& P) { P.ShowHideProtocol(); }); });
-  connect(AddSignalAction, &QAction::triggered, this, [this] {
-    ForCurrent([](TAnlForm& P) { P.AddSignal(); });
-    DeleteSignalAction->setEnabled(true);
-  });
-  connect(InsertSignalAction, &QAction::triggered, this, [this] {
-    ForCurrent([](TAnlForm& P) { P.InsertSignal(); });
-    DeleteSignalAction->setEnabled(true);
-  });
-  connect(DeleteSignalAction, &QAction::triggered, this, [this] {
+  On(BackAction, [this] { ForCurrent([](TAnlForm& P) { P.Doc.Back(); }); });
+  On(ForwardAction, [this] { ForCurrent([](TAnlForm& P) { P.Doc.Forward(); }); });
+  On(RefreshAction, [this] { ForCurrent([](TAnlForm& P) { P.Refresh(); }); });
+  On(ShowHideProtocolAction, [this] { ForCurrent([](TAnlForm& P) { P.ShowHideProtocol(); }); });
+  On(AddSignalAction, [this] { ForCurrent([](TAnlForm& P) { P.AddSignal(); }); });
+  On(InsertSignalAction, [this] { ForCurrent([](TAnlForm& P) { P.InsertSignal(); }); });
+  On(DeleteSignalAction, [this] {
     ForCurrent([this](TAnlForm& P) {
       if (P.CurrentRow() < 0) return;
       if (ShowMessageBox(this, "Warning", "Delete Signal/Bus?", QMessageBox::Question,
                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
       P.DeleteSignal();
-      DeleteSignalAction->setEnabled(P.Doc.Traces.Count() > 0);
     });
   });
-  connect(InvertSignalAction, &QAction::triggered, this, [this] { ForCurrent([](TAnlForm& P) { P.InvertSignal(); }); });
-  connect(SignalBusVisibleAction, &QAction::triggered, this,
-          [this] { ForCurrent([](TAnlForm& P) { P.ToggleVisible(); }); });
-  connect(SyncToSLViewAction, &QAction::triggered, this,
-          [this](bool On) { ForCurrent([On](TAnlForm& P) { P.Synchronized = On; }); });
-  connect(SelectModeAction, &QAction::triggered, this, [this] { SetEditorMode(amSelect); });
-  connect(EditModeAction, &QAction::triggered, this, [this] { SetEditorMode(amEdit); });
-  connect(MeasureModeAction, &QAction::triggered, this, [this] { SetEditorMode(amMeasure); });
+  On(InvertSignalAction, [this] { ForCurrent([](TAnlForm& P) { P.InvertSignal(); }); });
+  On(AddSignalBusToSLViewAction,
+     [this] { ForCurrent([](TAnlForm& P) { P.Doc.AddStateListColumn(P.Doc.CurrentTrace()); }); });
+  On(DeleteSignalBusFromSLViewAction,
+     [this] { ForCurrent([](TAnlForm& P) { P.Doc.RemoveStateListColumn(P.Doc.CurrentTrace()); }); });
+  On(SignalBusVisibleAction, [this] { ForCurrent([](TAnlForm& P) { P.ToggleVisible(); }); });
+  On(SyncToSLViewAction, [this] {
+    ForCurrent([this](TAnlForm& P) { P.Synchronized = SyncToSLViewAction->isChecked(); });
+    UpdateCommands();
+  });
+  On(SyncToWFViewAction, [this] {
+    ForCurrent([this](TAnlForm& P) { P.Doc.StateList.Synchronized = SyncToWFViewAction->isChecked(); });
+    UpdateCommands();
+  });
+  On(SelectModeAction, [this] { SetEditorMode(amSelect); });
+  On(EditModeAction, [this] { SetEditorMode(amEdit); });
+  On(MeasureModeAction, [this] { SetEditorMode(amMeasure); });
+  On(DeleteCursorAction, [this] { ForCurrent([](TAnlForm& P) { P.Doc.DeleteCursor(P.Doc.Cursors.Current()); }); });
+  On(DeleteCommentAction,
+     [this] { ForCurrent([](TAnlForm& P) { P.Doc.DeleteComment(P.Doc.Comments.Current()); }); });
+  On(DeleteSelMeasurementAction, [this] { ForCurrent([](TAnlForm& P) { P.Doc.DeleteSelectedMeasurements(); }); });
 
-  connect(ContentsAction, &QAction::triggered, this, [] {
+  On(ContentsAction, [] {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/help/lanx.pdf"));
   });
-  connect(HomePageAction, &QAction::triggered, this, [this] {
+  On(HomePageAction, [this] {
     const QUrl url(QString::fromStdString(HomePageUrl));
     if (url.scheme() == "http" || url.scheme() == "https") QDesktopServices::openUrl(url);
   });
+
+  CommandActions = {SaveAction, SaveAsAction, CloseAction, CloseAllAction,
+                    UndoAction, RedoAction, CutAction, CopyAction, PasteAction, DeleteAction,
+                    ZoomInAction, ZoomOutAction, ZoomSelectionAction, FitInWndowAction, BackAction, ForwardAction,
+                    RefreshAction, SignalBusVisibilityAction, ShowHideProtocolAction,
+                    AddSignalAction, InsertSignalAction, AddBusAction, DeleteSignalAction, InvertSignalAction,
+                    AddSignalBusToSLViewAction, DeleteSignalBusFromSLViewAction, SignalPropertiesAction,
+                    SignalBusVisibleAction, GoToBeginningAction, GoToEndAction, GotoTimeAction, SyncToSLViewAction,
+                    SelectModeAction, EditModeAction, MeasureModeAction,
+                    PlaceCursorAction, DeleteCursorAction, PropertiesAction, InsertCommentAction, DeleteCommentAction,
+                    ArrangeColumnStateListAction, SyncToWFViewAction, StateListCopyAction, StateListSaveAction,
+                    NewTimeIntervalAction, NewValueAtAction, DeleteSelMeasurementAction, SetListViewAction,
+                    SetReportViewAction, MeasurementListRefreshAction, MeasurementPropertiesAction};
+  // Commands outside the page commands are there whenever they have something to do.
+  for (QAction* a : Actions)
+    if (std::find(CommandActions.begin(), CommandActions.end(), a) == CommandActions.end())
+      a->setEnabled(Handled.count(a) != 0);
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateCommands(); });
+}
+
+void TMainForm::UpdateCommands() {
+  const TDocument* doc = CurrentPage ? &CurrentPage->Doc : nullptr;
+  const TCommandState state =
+      ComputeCommandState(CommandInputOf(doc, CurrentEditorMode, CurrentPage && CurrentPage->Synchronized));
+  for (int c = 0; c < cmCount; ++c) {
+    QAction* a = CommandActions[c];
+    // A command whose feature this window does not offer yet stays off.
+    a->setEnabled(state.Enabled[c] && Handled.count(a) != 0);
+    if (a->isCheckable()) a->setChecked(state.Checked[c]);
+  }
+  UpdateCaption(doc ? doc->FileName : std::string(), doc && doc->Modified);
 }
 
 // ---- pages -----------------------------------------------------------------
@@ -429,37 +462,18 @@ TAnlForm* TMainForm::CreatePage() {
     StatusPanels[1]->setText(QString::fromStdString(T1));
     StatusPanels[2]->setText(QString::fromStdString(Dt));
   };
-  page->OnModified = [this, page](TBasePage*, bool Flag) {
-    if (CurrentPage) UpdateCaption(CurrentPage->FileName(), Flag);
-    (void)page;
-  };
-  page->OnChangeFileName = [this, page](TBasePage*, const std::string&) {
-    const int index = PageControl->indexOf(page);
-    if (index >= 0) PageControl->setTabText(index, FileNameText(page->Doc.Caption));
-  };
   page->OnSave = [this](TBasePage* P) { return Save(static_cast<TAnlForm*>(P)); };
-  page->Doc.EditHistory.OnChange = [this, page](TUndoRedoEx*, bool CanUndo, bool CanRedo) {
-    if (page != CurrentPage) return;
-    UndoAction->setEnabled(CanUndo);
-    RedoAction->setEnabled(CanRedo);
-  };
-  page->Doc.ViewHistory.OnChange = [this, page](TUndoRedoEx*, bool CanUndo, bool CanRedo) {
-    if (page != CurrentPage) return;
-    BackAction->setEnabled(CanUndo);
-    ForwardAction->setEnabled(CanRedo);
-  };
   view->OnChangeKeyboardMode = [this](TAnalyser*, TKeyboardMode Mode) {
     CurrentKeyboardMode = Mode;
     StatusPanels[3]->setText(Mode == emOver ? "Overwrite" : "Insert");
   };
-  view->OnChangeSelection = [this](TAnalyser* V, bool Flag) {
-    ZoomSelectionAction->setEnabled(Flag);
-    const bool edit = Flag && V->Mode == amEdit;
-    for (QAction* a : {CopyAction, DeleteAction, CutAction}) a->setEnabled(edit);
-  };
-  view->OnCopy = [this](TAnalyser* V) {
-    if (V->Mode == amEdit) PasteAction->setEnabled(true);
-  };
+  page->Listen([this, page](uint32_t Changes) {
+    if (Changes & dcFileName) {
+      const int index = PageControl->indexOf(page);
+      if (index >= 0) PageControl->setTabText(index, FileNameText(page->Doc.Caption));
+    }
+    if (page == CurrentPage) UpdateCommands();
+  });
   page->OnSetPage = [this](TAnlForm* P) { PageActivated(P); };
   const int index = PageControl->addTab(page, QString());
   PageControl->setCurrentIndex(index);
@@ -486,43 +500,20 @@ void TMainForm::TabChanged() {
 }
 
 void TMainForm::PageActivated(TAnlForm* Page) {
-  for (QAction* a : {SaveAsAction, SaveAction, SelectModeAction, EditModeAction, MeasureModeAction,
-                     GoToBeginningAction, GoToEndAction, ShowHideProtocolAction, GotoTimeAction})
-    a->setEnabled(true);
-  for (const auto* group : {&MeasurementGroup, &SignalBusGroup, &StateListGroup, &ViewGroup})
-    SetGroupEnabled(*group, true);
-  UndoAction->setEnabled(Page->Doc.EditHistory.CanUndo);
-  RedoAction->setEnabled(Page->Doc.EditHistory.CanRedo);
-  BackAction->setEnabled(Page->Doc.ViewHistory.CanUndo);
-  ForwardAction->setEnabled(Page->Doc.ViewHistory.CanRedo);
-  SyncToSLViewAction->setChecked(Page->Synchronized);
-  DeleteSignalAction->setEnabled(Page->Doc.Traces.Count() > 0);
-  UpdateCaption(Page->FileName(), Page->Modified());
+  CurrentPage = Page;
   Page->View->SetKeyboardMode(CurrentKeyboardMode);
   SetEditorMode(CurrentEditorMode);
 }
 
 void TMainForm::SetEditorMode(TWFEditorMode Mode) {
   CurrentEditorMode = Mode;
-  (Mode == amEdit ? EditModeAction : Mode == amMeasure ? MeasureModeAction : SelectModeAction)->setChecked(true);
-  if (!CurrentPage) return;
-  CurrentPage->SetMode(Mode);
-  const bool any = CurrentPage->Doc.Traces.AnySelected();
-  ZoomSelectionAction->setEnabled(any);
-  for (QAction* a : {CopyAction, DeleteAction, CutAction}) a->setEnabled(Mode == amEdit && any);
-  PasteAction->setEnabled(Mode == amEdit && CurrentPage->View->CanPaste());
-}
-
-void TMainForm::SetGroupEnabled(const std::vector<QAction*>& Group, bool Enabled) {
-  for (QAction* a : Group) a->setEnabled(Enabled);
+  if (CurrentPage) CurrentPage->SetMode(Mode);
+  UpdateCommands();
 }
 
 void TMainForm::DisablePageCommands() {
-  for (QAction* a : {SaveAsAction, SaveAction, SelectModeAction, EditModeAction, MeasureModeAction,
-                     GoToBeginningAction, GoToEndAction, ShowHideProtocolAction, GotoTimeAction})
-    a->setEnabled(false);
-  for (const auto* group : {&MeasurementGroup, &SignalBusGroup, &StateListGroup, &ViewGroup})
-    SetGroupEnabled(*group, false);
+  const TCommandState none = ComputeCommandState(CommandInputOf(nullptr, CurrentEditorMode, false));
+  for (int c = 0; c < cmCount; ++c) CommandActions[c]->setEnabled(none.Enabled[c]);
   UpdateCaption("", false);
 }
 
@@ -557,10 +548,10 @@ bool TMainForm::OpenFile(const QString& Name) {
   } else {
     TAnlForm* page = CreatePage();
     ImportLtf(page->Doc.Traces, FileNameBytes(Name), error);
-    page->View->ResetView();
+    page->Doc.ResetView();
     page->SetFileName(FileNameBytes(Name));
-    page->ActivatePage();
     page->SetModified(false);
+    page->Doc.Notify(dcAll);
   }
   QApplication::restoreOverrideCursor();
   // A file that ended early still shows what it held.

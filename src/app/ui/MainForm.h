@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,11 +100,15 @@ private:
   void TabChanged();
   void PageActivated(TAnlForm* Page);
   void SetEditorMode(TWFEditorMode Mode);
-  void SetGroupEnabled(const std::vector<QAction*>& Group, bool Enabled);
+  // Connects Action to Do; an action without a handler is never enabled.
+  void On(QAction* Action, const std::function<void()>& Do);
+  // Applies the command state of the current page, and its caption.
+  void UpdateCommands();
   void RebuildRecentMenu();
   void ForCurrent(const std::function<void(TAnlForm&)>& Do);
 
-  std::vector<QAction*> MeasurementGroup, SignalBusGroup, StateListGroup, ViewGroup;
+  std::vector<QAction*> CommandActions;  // by TCommand
+  std::set<QAction*> Handled;
   TPageHost* Host = nullptr;
   std::vector<TAnlForm*> LoadedPages;  // pages made by the file being read
 };

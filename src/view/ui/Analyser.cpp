@@ -10,22 +10,10 @@
 
 #include "app/ui/QtClipboard.h"
 #include "base/TimeMath.h"
-#include "model/UndoRecords.h"
 #include "view/TimeText.h"
 #include "view/ui/NamesGrid.h"
 #include "view/ui/QtTraceCanvas.h"
 
-namespace {
-
-constexpr int kHRange = 1000;
-
-int64_t Round(long double V) {
-  if (V >= static_cast<long double>(std::numeric_limits<int64_t>::max())) return std::numeric_limits<int64_t>::max();
-  if (V <= static_cast<long double>(std::numeric_limits<int64_t>::min())) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(std::nearbyint(V));  // ties to even
-}
-
-}  // namespace
 
 TAnalyser::TAnalyser(TDocument& ADoc, QWidget* Parent) : QAbstractScrollArea(Parent), Doc(ADoc) {
   setFocusPolicy(Qt::StrongFocus);
@@ -35,65 +23,34 @@ TAnalyser::TAnalyser(TDocument& ADoc, QWidget* Parent) : QAbstractScrollArea(Par
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setAutoFillBackground(false);
-  horizontalScrollBar()->setRange(0, kHRange);
+  horizontalScrollBar()->setRange(0, TViewWindow::HRange);
   horizontalScrollBar()->setSingleStep(1);
   verticalScrollBar()->setRange(0, 0);
   verticalScrollBar()->setEnabled(false);
   connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &TAnalyser::HScrollAction);
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TAnalyser::VScrollAction);
 
-  // Both histories hold view states and trace edits; only redo in the edit
-  // history skips view states.
-  Doc.ViewHistory.OnUndo = [this](TUndoRedoEx*, const uint8_t* D, uint32_t N) { ApplyHistory(D, N, true, true); };
-  Doc.ViewHistory.OnRedo = [this](TUndoRedoEx*, const uint8_t* D, uint32_t N) { ApplyHistory(D, N, false, true); };
-  Doc.EditHistory.OnUndo = [this](TUndoRedoEx*, const uint8_t* D, uint32_t N) { ApplyHistory(D, N, true, true); };
-  Doc.EditHistory.OnRedo = [this](TUndoRedoEx*, const uint8_t* D, uint32_t N) { ApplyHistory(D, N, false, false); };
   Doc.Traces.Clipboard = &TQtClipboard::Instance();
-
-  Doc.Traces.OnChange = [this](TWaveFormList*, int Flag) {
-    if (OnModified) OnModified(this, Flag != 0);
-  };
-  Doc.Traces.OnTraceSelect = [this](TWaveForm*, bool Flag) { TraceSelectionChanged(Flag); };
-  Doc.Traces.OnCopy = [this](TWaveFormList*) {
-    if (OnCopy) OnCopy(this);
-  };
+  Doc.Comments.Measurer = &Measurer;
+  Doc.MeasureComments();
   Doc.TimeBase.ClientWidth = ClientWidth();
+  Listening = Doc.Subscribe([this](uint32_t Changes) { DocumentChanged(Changes); });
 }
 
 TAnalyser::~TAnalyser() {
-  Doc.ViewHistory.OnUndo = nullptr;
-  Doc.ViewHistory.OnRedo = nullptr;
-  Doc.EditHistory.OnUndo = nullptr;
-  Doc.EditHistory.OnRedo = nullptr;
-  Doc.Traces.OnChange = nullptr;
-  Doc.Traces.OnTraceSelect = nullptr;
-  Doc.Traces.OnCopy = nullptr;
+  if (Doc.Comments.Measurer == &Measurer) Doc.Comments.Measurer = nullptr;
 }
 
 int TAnalyser::ClientWidth() const { return viewport()->width(); }
 
 int TAnalyser::VerticalOffset() const { return Grid ? Grid->VerticalOffset() : 0; }
 
-void TAnalyser::TraceSelectionChanged(bool Flag) {
-  if (Flag == Selection) return;
-  if (!Flag && Doc.Traces.AnySelected()) return;
-  Selection = Flag;
-  if (OnChangeSelection) OnChangeSelection(this, Flag);
-}
-
-// ---- the time window -------------------------------------------------------
-
-void TAnalyser::ChangeWindow(const std::function<void()>& Change) {
-  TTimeBase& tb = Doc.TimeBase;
-  Doc.ViewHistory.AddUndoData(EncodeViewPosition({tb.ViewStart, tb.ViewSpan}));
-  Change();
-  Doc.ViewHistory.AddRedoData(EncodeViewPosition({tb.ViewStart, tb.ViewSpan}));
-  Doc.ViewHistory.CommitStep();
-  WindowChanged();
-}
-
-void TAnalyser::WindowChanged() {
-  UpdateHScrollBar();
+void TAnalyser::DocumentChanged(uint32_t Changes) {
+  if (Changes & dcTraces) {
+    SyncGridFromTraces();
+    UpdateVScrollBar();
+  }
+  if (Changes & dcWindow) UpdateHScrollBar();
   Repaint();
 }
 
@@ -102,161 +59,24 @@ void TAnalyser::Repaint() {
   if (OnWindowChanged) OnWindowChanged(this);
 }
 
-void TAnalyser::ApplyViewRecord(const uint8_t* Data, uint32_t Size) {
-  TViewPositionRecord r;
-  if (!DecodeViewPosition(Data, Size, r)) return;
-  Doc.TimeBase.ViewStart = r.ViewStart;
-  Doc.TimeBase.ViewSpan = r.ViewSpan;
-  WindowChanged();
-}
-
-void TAnalyser::ApplyHistory(const uint8_t* Data, uint32_t Size, bool Undo, bool ViewStates) {
-  if (Size == 0) return;
-  if (Data[0] == hkViewPosition) {
-    if (ViewStates) ApplyViewRecord(Data, Size);
-    return;
-  }
-  if (Data[0] != hkWaveEdit) return;
-  if (Undo)
-    Doc.Traces.ApplyUndoBlock(Data, Size);
-  else
-    Doc.Traces.ApplyRedoBlock(Data, Size);
-  Repaint();
-}
-
-// ---- editing ---------------------------------------------------------------
-
-void TAnalyser::DeleteSelection() {
-  Doc.Traces.DeleteSelectedSpans();
-  Repaint();
-}
-
-void TAnalyser::CutSelection() {
-  Doc.Traces.CutToClipboard();
-  Repaint();
-}
-
-void TAnalyser::CopySelection() { Doc.Traces.CopyToClipboard(); }
-
-void TAnalyser::PasteAtCaret() {
-  if (CaretRow < 0 || CaretRow >= Doc.Traces.Count()) return;
-  Doc.Traces.PasteFromClipboard(CaretRow, CaretTime);
-  Repaint();
-}
-
-bool TAnalyser::CanPaste() const {
-  return Doc.Traces.Clipboard && Doc.Traces.Clipboard->HasFormat(Doc.Traces.ClipboardFormat);
-}
-
-void TAnalyser::SetSelectedLevels(bool Level) {
-  Doc.Traces.SetSelectedLevels(Level);
-  Repaint();
-}
-
-void TAnalyser::PlaceCaret(int Row, int64_t Time) {
-  CaretRow = Row;
-  CaretTime = Time;
-  viewport()->update();
-}
-
 void TAnalyser::DrawCaret(QPainter& Painter, int VOffset) {
   const TTimeBase& tb = Doc.TimeBase;
-  if (Mode != amEdit || CaretRow < 0 || CaretRow >= Doc.Traces.Count()) return;
-  if (CaretTime < tb.ViewStart || CaretTime > SaturatingAdd(tb.ViewStart, tb.ViewSpan)) return;
-  const TWaveForm* row = Doc.Traces[CaretRow];
-  Painter.fillRect(tb.TimeToX(CaretTime), row->Top - VOffset, 2, row->TraceHeight, Qt::black);
-}
-
-void TAnalyser::ZoomIn() {
-  ChangeWindow([this] {
-    TTimeBase& tb = Doc.TimeBase;
-    const int64_t t = tb.XToTime(LastMouseX);
-    const long double f = ZoomFactor;
-    tb.ViewStart = SaturatingAdd(tb.ViewStart, Round((static_cast<long double>(t) - tb.ViewStart) * (1.0L - 1.0L / f)));
-    tb.ViewSpan = std::max<int64_t>(1, Round(tb.ViewSpan / f));
-  });
-}
-
-void TAnalyser::ZoomOut() {
-  ChangeWindow([this] {
-    TTimeBase& tb = Doc.TimeBase;
-    const int64_t t = tb.XToTime(LastMouseX);
-    const long double f = ZoomFactor;
-    tb.ViewStart = SaturatingAdd(tb.ViewStart, -Round((static_cast<long double>(t) - tb.ViewStart) * (f - 1.0L)));
-    tb.ViewSpan = Round(tb.ViewSpan * f);
-  });
-}
-
-void TAnalyser::FitInWindow() {
-  ChangeWindow([this] {
-    TTimeBase& tb = Doc.TimeBase;
-    tb.ViewStart = 0;
-    tb.TotalTime = Doc.Traces.ComputeEndTime();
-    // An empty document keeps a window of 1 ps, so zooming can leave it again.
-    tb.ViewSpan = std::max<int64_t>(1, tb.TotalTime);
-  });
-}
-
-void TAnalyser::ZoomToSelection() {
-  int64_t from = std::numeric_limits<int64_t>::max();
-  int64_t to = std::numeric_limits<int64_t>::min();
-  if (!Doc.Traces.SelectionBounds(from, to) || to <= from) return;
-  ChangeWindow([&] {
-    Doc.TimeBase.ViewSpan = to - from;
-    Doc.TimeBase.ViewStart = from;
-  });
-}
-
-void TAnalyser::ScrollLineLeft() {
-  ChangeWindow([this] {
-    TTimeBase& tb = Doc.TimeBase;
-    tb.ViewStart = std::max<int64_t>(0, SaturatingAdd(tb.ViewStart, -std::max<int64_t>(1, tb.ViewSpan / 16)));
-  });
-}
-
-void TAnalyser::ScrollLineRight() {
-  ChangeWindow([this] {
-    TTimeBase& tb = Doc.TimeBase;
-    tb.ViewStart = SaturatingAdd(tb.ViewStart, std::max<int64_t>(1, tb.ViewSpan / 16));
-    if (SaturatingAdd(tb.ViewStart, tb.ViewSpan) > tb.TotalTime) tb.TotalTime = SaturatingAdd(tb.ViewStart, tb.ViewSpan);
-  });
-}
-
-void TAnalyser::ScrollPageLeft() {
-  ChangeWindow([this] {
-    TTimeBase& tb = Doc.TimeBase;
-    tb.ViewStart = std::max<int64_t>(0, SaturatingAdd(tb.ViewStart, -tb.ViewSpan));
-  });
-}
-
-void TAnalyser::ScrollPageRight() {
-  ChangeWindow([this] { Doc.TimeBase.ViewStart = SaturatingAdd(Doc.TimeBase.ViewStart, Doc.TimeBase.ViewSpan); });
-}
-
-void TAnalyser::GoToBeginning() {
-  ChangeWindow([this] { Doc.TimeBase.ViewStart = 0; });
-}
-
-void TAnalyser::GoToEnd() {
-  ChangeWindow([this] {
-    TTimeBase& tb = Doc.TimeBase;
-    tb.ViewStart = std::max<int64_t>(0, SaturatingAdd(tb.TotalTime, -tb.ViewSpan));
-  });
+  if (Mode != amEdit || Doc.CaretRow < 0 || Doc.CaretRow >= Doc.Traces.Count()) return;
+  if (Doc.CaretTime < tb.ViewStart || Doc.CaretTime > SaturatingAdd(tb.ViewStart, tb.ViewSpan)) return;
+  const TWaveForm* row = Doc.Traces[Doc.CaretRow];
+  Painter.fillRect(tb.TimeToX(Doc.CaretTime), row->Top - VOffset, 2, row->TraceHeight, Qt::black);
 }
 
 void TAnalyser::CenterOnMouse() {
-  ChangeWindow([this] {
-    TTimeBase& tb = Doc.TimeBase;
-    tb.ViewStart = SaturatingAdd(tb.XToTime(LastMouseX), -(tb.ViewSpan / 2));
-  });
+  Doc.Window.CenterOnX(LastMouseX);
   const QPoint middle(ClientWidth() / 2, LastMouseY);
   LastMouseX = middle.x();
   QCursor::setPos(viewport()->mapToGlobal(middle));
 }
 
-void TAnalyser::CenterOnTime(int64_t T) {
-  if (Mode != amEdit) Doc.MarkerCursor.SetTime(T);
-  ChangeWindow([&] { Doc.TimeBase.ViewStart = std::max<int64_t>(0, SaturatingAdd(T, -(Doc.TimeBase.ViewSpan / 2))); });
+void TAnalyser::SetMode(TWFEditorMode M) {
+  Mode = M;
+  viewport()->update();  // the caret shows in edit mode only
 }
 
 void TAnalyser::RowUp() {
@@ -279,21 +99,8 @@ void TAnalyser::SetKeyboardMode(TKeyboardMode M) {
   if (OnChangeKeyboardMode) OnChangeKeyboardMode(this, M);
 }
 
-void TAnalyser::ResetView() {
-  Doc.ResetView();
-  if (Doc.TimeBase.ViewSpan < 1) Doc.TimeBase.ViewSpan = 1;
-  SyncGridFromTraces();
-  UpdateHScrollBar();
-  UpdateVScrollBar();
-  Repaint();
-  show();
-  setFocus();
-}
-
 void TAnalyser::ClearView() {
-  TTimeBase& tb = Doc.TimeBase;
-  tb.ViewStart = 0;
-  tb.TotalTime = tb.ViewSpan = 1'000'000;
+  Doc.Window.Clear();
   SyncRowsFromGrid();
   UpdateVScrollBar();
   Doc.IsNew = true;
@@ -324,35 +131,25 @@ void TAnalyser::SyncGridFromTraces() {
 }
 
 void TAnalyser::UpdateHScrollBar() {
-  const TTimeBase& tb = Doc.TimeBase;
-  if (tb.TotalTime <= 0) return;
+  const TViewWindow::TScrollBar state = Doc.Window.HScrollBar();
+  if (!state.Valid) return;
   QScrollBar* bar = horizontalScrollBar();
-  const __int128 page = static_cast<__int128>(kHRange) * tb.ViewSpan / tb.TotalTime + 1;
-  const __int128 pos = static_cast<__int128>(kHRange) * tb.ViewStart / tb.TotalTime;
-  const int pageStep = static_cast<int>(std::clamp<__int128>(page, 1, kHRange));
   const bool blocked = bar->blockSignals(true);
-  // A scale of 0..1000 with the page inside it: the last position is 1000 - page + 1.
-  bar->setRange(0, kHRange - pageStep + 1);
-  bar->setPageStep(pageStep);
-  bar->setValue(static_cast<int>(std::clamp<__int128>(pos, 0, kHRange)));
+  bar->setRange(0, state.Maximum);
+  bar->setPageStep(state.PageStep);
+  bar->setValue(state.Value);
   bar->blockSignals(blocked);
 }
 
 void TAnalyser::UpdateVScrollBar() {
   QScrollBar* bar = verticalScrollBar();
-  const int rows = Grid ? Grid->rowCount() : 0;
-  const int visible = Grid ? Grid->VisibleRowCount() : 0;
+  const TViewWindow::TRowBar state =
+      Grid ? TViewWindow::VScrollBar(Grid->rowCount(), Grid->VisibleRowCount(), Grid->TopRow()) : TViewWindow::TRowBar{};
   const bool blocked = bar->blockSignals(true);
-  if (rows - 1 < visible || !Grid) {
-    bar->setRange(0, 0);
-    bar->setPageStep(0);
-    bar->setEnabled(false);
-  } else {
-    bar->setRange(0, rows - 1);
-    bar->setPageStep(visible);
-    bar->setEnabled(true);
-    bar->setValue(Grid->TopRow());
-  }
+  bar->setRange(0, state.Maximum);
+  bar->setPageStep(state.PageStep);
+  bar->setEnabled(state.Enabled);
+  if (state.Enabled) bar->setValue(state.Value);
   bar->blockSignals(blocked);
 }
 
@@ -372,8 +169,7 @@ void TAnalyser::HScrollAction(int Action) {
       ScrollPageRight();
       break;
     case QAbstractSlider::SliderMove:
-      Doc.TimeBase.ViewStart = (Doc.TimeBase.TotalTime / kHRange) * bar->sliderPosition();
-      Repaint();
+      Doc.Window.ThumbTrack(bar->sliderPosition());
       return;  // the thumb stays where it was dragged
     default:
       return;
@@ -476,12 +272,7 @@ void TAnalyser::DrawComments(QPainter& Painter, int VOffset) {
     const TComment* c = Doc.Comments[i];
     const __int128 right = static_cast<__int128>(c->Time) + static_cast<__int128>(c->Width) * pixelTime;
     if (!(c->Time < SaturatingAdd(tb.ViewStart, tb.ViewSpan) && right > tb.ViewStart)) continue;
-    QFont f(QString::fromLatin1(c->Font.Name.c_str()));
-    f.setPointSize(std::max(1, c->Font.Size));
-    f.setBold(c->Font.Style & 1);
-    f.setItalic(c->Font.Style & 2);
-    f.setUnderline(c->Font.Style & 4);
-    f.setStrikeOut(c->Font.Style & 8);
+    const QFont f = CommentFont(c->Font);
     Painter.setFont(f);
     Painter.setPen(ToQColor(c->Font.Color));
     const QString text = QString::fromLatin1(c->Text.data(), static_cast<qsizetype>(c->Text.size()));
@@ -577,7 +368,7 @@ void TAnalyser::keyPressEvent(QKeyEvent* Event) {
 
 void TAnalyser::wheelEvent(QWheelEvent* Event) {
   LastMouseX = static_cast<int>(Event->position().x());
-  const int notches = Event->angleDelta().y() / 120;
+  const int notches = Doc.Window.WheelNotches(Event->angleDelta().y());
   for (int i = 0; i < notches; ++i) ZoomIn();
   for (int i = 0; i < -notches; ++i) ZoomOut();
   Event->accept();
@@ -606,7 +397,7 @@ void TAnalyser::mousePressEvent(QMouseEvent* Event) {
     TRect rect;
     if (TWaveForm* trace = Doc.Traces.TraceAt(0, LastMouseY, VerticalOffset(), rect)) {
       const int row = Doc.Traces.IndexOf(trace);
-      Doc.Traces.CurrentIndex = row;
+      Doc.SetCurrentRow(row);
       Grid->setCurrentCell(row, 0);
     }
   }

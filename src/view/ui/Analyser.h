@@ -12,6 +12,7 @@
 #include "app/Document.h"
 #include "view/EditorMode.h"
 #include "view/TraceRenderer.h"
+#include "view/ui/QtTextMeasurer.h"
 
 class TNamesGrid;
 
@@ -26,7 +27,6 @@ public:
   float ZoomFactor = 1.5f;
   TWFEditorMode Mode = amSelect;
   TKeyboardMode KeyboardMode = emInsert;
-  bool Selection = false;
   int LastMouseX = 0;
   int LastMouseY = 0;
   int64_t BandWidth = 0;  // of the current or last band, shown as dt
@@ -35,10 +35,7 @@ public:
   std::function<void(TAnalyser*)> OnGetFocus;
   // Sender, t0, t1, dt, sample (always 0).
   std::function<void(TAnalyser*, const std::string&, const std::string&, const std::string&, uint32_t)> OnMouseMove;
-  std::function<void(TAnalyser*, bool)> OnModified;
   std::function<void(TAnalyser*, TKeyboardMode)> OnChangeKeyboardMode;
-  std::function<void(TAnalyser*, bool)> OnChangeSelection;
-  std::function<void(TAnalyser*)> OnCopy;
   // The window moved: the ruler is painted again.
   std::function<void(TAnalyser*)> OnWindowChanged;
   // The absolute time under the mouse, for the page's own status bar.
@@ -49,43 +46,42 @@ public:
   TTimeBase& TimeBase() { return Doc.TimeBase; }
   int ClientWidth() const;
 
-  void ZoomIn();
-  void ZoomOut();
-  void FitInWindow();
-  void ZoomToSelection();
-  void ScrollLineLeft();
-  void ScrollLineRight();
-  void ScrollPageLeft();
-  void ScrollPageRight();
-  void GoToBeginning();
-  void GoToEnd();
+  // The window operations, around the last mouse column where they need one.
+  void ZoomIn() { Doc.Window.ZoomIn(LastMouseX); }
+  void ZoomOut() { Doc.Window.ZoomOut(LastMouseX); }
+  void FitInWindow() { Doc.FitInWindow(); }
+  void ZoomToSelection() { Doc.ZoomToSelection(); }
+  void ScrollLineLeft() { Doc.Window.ScrollLineLeft(); }
+  void ScrollLineRight() { Doc.Window.ScrollLineRight(); }
+  void ScrollPageLeft() { Doc.Window.ScrollPageLeft(); }
+  void ScrollPageRight() { Doc.Window.ScrollPageRight(); }
+  void GoToBeginning() { Doc.Window.GoToBeginning(); }
+  void GoToEnd() { Doc.Window.GoToEnd(); }
   void CenterOnMouse();
-  void CenterOnTime(int64_t T);
+  void CenterOnTime(int64_t T) { Doc.CenterOnTime(T, Mode != amEdit); }
   void RowUp();
   void RowDown();
   void ToggleKeyboardMode();
   void SetKeyboardMode(TKeyboardMode M);
-  void SetMode(TWFEditorMode M) { Mode = M; }
-  void ResetView();
+  void SetMode(TWFEditorMode M);
+  // A new, empty page.
   void ClearView();
   void SyncRowsFromGrid();
   void SyncGridFromTraces();
   void UpdateHScrollBar();
   void UpdateVScrollBar();
   // Edits of the selected spans (edit mode) and the trace clipboard.
-  void DeleteSelection();
-  void CutSelection();
-  void CopySelection();
-  void PasteAtCaret();
-  bool CanPaste() const;
-  void SetSelectedLevels(bool Level);
+  void DeleteSelection() { Doc.DeleteSelection(); }
+  void CutSelection() { Doc.CutSelection(); }
+  void CopySelection() { Doc.CopySelection(); }
+  void PasteAtCaret() { Doc.PasteAtCaret(); }
+  bool CanPaste() const { return Doc.CanPaste(); }
+  void SetSelectedLevels(bool Level) { Doc.SetSelectedLevels(Level); }
   // The edit caret: the row and time where a paste goes.
-  void PlaceCaret(int Row, int64_t Time);
-  int CaretRow = -1;
-  int64_t CaretTime = 0;
+  void PlaceCaret(int Row, int64_t Time) { Doc.PlaceCaret(Row, Time); }
 
-  bool Back() { return Doc.ViewHistory.Undo(); }
-  bool Forward() { return Doc.ViewHistory.Redo(); }
+  bool Back() { return Doc.Back(); }
+  bool Forward() { return Doc.Forward(); }
   // Repaints the view and the ruler.
   void Repaint();
 
@@ -115,17 +111,14 @@ private:
     TTraceRenderer Renderer;
   };
 
-  // Records the window before and after Change in the view history.
-  void ChangeWindow(const std::function<void()>& Change);
-  void ApplyViewRecord(const uint8_t* Data, uint32_t Size);
-  void ApplyHistory(const uint8_t* Data, uint32_t Size, bool Undo, bool ViewStates);
+  void DocumentChanged(uint32_t Changes);
   void DrawCaret(QPainter& Painter, int VOffset);
-  void WindowChanged();
   void HScrollAction(int Action);
   void VScrollAction(int Action);
-  void TraceSelectionChanged(bool Flag);
   void DrawCursors(QPainter& Painter);
   void DrawComments(QPainter& Painter, int VOffset);
 
   std::unordered_map<uint32_t, TTracePicture> Pictures;
+  TQtTextMeasurer Measurer;
+  TSubscription Listening;
 };

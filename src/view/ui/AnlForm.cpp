@@ -9,7 +9,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "view/Ruler.h"
 #include "view/TimeText.h"
@@ -85,33 +84,19 @@ TAnlForm::TAnlForm(QWidget* Parent) : TBasePage(Parent) {
     View->UpdateVScrollBar();
     View->Repaint();
   };
-  NamesGrid->OnRowMoved = [this](int From, int To) {
-    Doc.Traces.Move(From, To);
-    View->SyncGridFromTraces();
-    View->UpdateVScrollBar();
-    View->Repaint();
-    NamesGrid->viewport()->update();
-    SetModified(true);
-  };
-  NamesGrid->OnRenamed = [this](int) {
-    NamesGrid->viewport()->update();
-    SetModified(true);
-  };
+  NamesGrid->OnRowMoved = [this](int From, int To) { Doc.MoveTrace(From, To); };
 
-  View->OnModified = [this](TAnalyser*, bool Flag) {
-    if (Flag) SetModified(true);
-  };
   View->OnWindowChanged = [this](TAnalyser*) { HeaderCtrl->viewport()->update(); };
   View->OnStatusText = [this](TAnalyser*, const std::string& Text) { LocalTime->setText(Latin1(Text)); };
 
-  Doc.OnLoaded = [this](TDocument*) { DocumentLoaded(); };
-  Doc.Measurements.OnRepaint = [] {};
+  // New traces are as tall as a new row of the names grid.
+  Doc.NewTraceHeight = TNamesGrid::DefaultRowHeight + 1;
+  Listen([this](uint32_t Changes) {
+    if (Changes & dcLoaded) DocumentLoaded();
+  });
 }
 
-TAnlForm::~TAnlForm() {
-  Doc.OnLoaded = nullptr;
-  Doc.Measurements.OnRepaint = nullptr;
-}
+TAnlForm::~TAnlForm() = default;
 
 TBasePage* TAnlForm::ActivatePage() {
   if (OnSetPage) OnSetPage(this);
@@ -130,15 +115,17 @@ bool TAnlForm::SaveToFile(const std::string& Name, std::string& Error) {
 
 void TAnlForm::NewDocument() {
   View->ClearView();
-  AddSignal();
-  View->SyncGridFromTraces();
+  Doc.AddSignal();
   View->UpdateHScrollBar();
-  View->UpdateVScrollBar();
 }
 
 void TAnlForm::DocumentLoaded() {
-  View->ResetView();
-  HeaderCtrl->viewport()->update();
+  View->SyncGridFromTraces();
+  View->UpdateHScrollBar();
+  View->UpdateVScrollBar();
+  View->Repaint();
+  View->show();
+  View->setFocus();
   ActivatePage();
 }
 
@@ -156,62 +143,28 @@ void TAnlForm::SetMode(TWFEditorMode Mode) {
 
 void TAnlForm::Refresh() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  Doc.Traces.MarkAllChanged();
-  View->Repaint();
+  Doc.Refresh();
   QApplication::restoreOverrideCursor();
 }
 
-void TAnlForm::AddSignal() {
-  NamesGrid->AddRow();
-  Doc.Traces.AddSignal();
-  View->SyncRowsFromGrid();
-  Doc.Traces.SetSize(View->ClientWidth(), 0, false);
-  View->UpdateVScrollBar();
-  View->Repaint();
-  NamesGrid->viewport()->update();
-}
+void TAnlForm::AddSignal() { Doc.AddSignal(); }
 
-int TAnlForm::CurrentRow() const {
-  const int row = NamesGrid->currentRow();
-  return row >= 0 && row < Doc.Traces.Count() ? row : -1;
-}
+int TAnlForm::CurrentRow() const { return Doc.CurrentRow(); }
 
-void TAnlForm::InsertSignal() {
-  const int row = std::max(0, NamesGrid->currentRow());
-  NamesGrid->InsertRow(std::min(row, Doc.Traces.Count()));
-  Doc.Traces.InsertSignal(std::min(row, Doc.Traces.Count()));
-  View->SyncRowsFromGrid();
-  Doc.Traces.SetSize(View->ClientWidth(), 0, false);
-  View->UpdateVScrollBar();
-  View->Repaint();
-  NamesGrid->viewport()->update();
-}
+void TAnlForm::InsertSignal() { Doc.InsertSignal(std::max(0, Doc.CurrentRow())); }
 
-bool TAnlForm::DeleteSignal() {
-  const int row = CurrentRow();
-  if (row < 0) return false;
-  NamesGrid->DeleteRow(row);
-  Doc.Measurements.RemoveTrace(Doc.Traces[row]);
-  Doc.Traces.Delete(row);
-  View->SyncRowsFromGrid();
-  View->UpdateVScrollBar();
-  View->Repaint();
-  NamesGrid->viewport()->update();
-  return true;
-}
+bool TAnlForm::DeleteSignal() { return Doc.DeleteTrace(CurrentRow()); }
 
 void TAnlForm::InvertSignal() {
   const int row = CurrentRow();
   if (row < 0) return;
-  Doc.Traces.InvertTrace(row);
-  Refresh();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  Doc.InvertTrace(row);
+  QApplication::restoreOverrideCursor();
 }
 
 void TAnlForm::ToggleVisible() {
-  const int row = CurrentRow();
-  if (row < 0) return;
-  Doc.Traces.SetVisible(row, !Doc.Traces[row]->Visible);
-  View->Repaint();
+  if (const TWaveForm* trace = Doc.CurrentTrace()) Doc.SetTraceVisible(CurrentRow(), !trace->Visible);
 }
 
 void TAnlForm::ShowHideProtocol() {
@@ -255,15 +208,7 @@ bool TAnlForm::eventFilter(QObject* Watched, QEvent* Event) {
   return TBasePage::eventFilter(Watched, Event);
 }
 
-void TAnlForm::Pan(int Dx) {
-  TTimeBase& tb = Doc.TimeBase;
-  const int64_t dt = tb.CalcDeltaTime(Dx);
-  // The waveforms follow the mouse a little faster than the mouse moves.
-  const int64_t extra = static_cast<int64_t>(std::nearbyint(static_cast<long double>(dt) * 0.31L));
-  tb.ViewStart -= dt + extra;
-  View->UpdateHScrollBar();
-  View->Repaint();
-}
+void TAnlForm::Pan(int Dx) { Doc.Window.Pan(Dx); }
 
 void TAnlForm::PaintRuler(QPainter& Painter, const QRect& Section) {
   const QFontMetrics fm = HeaderCtrl->fontMetrics();

@@ -53,10 +53,7 @@ public:
     QObject::connect(edit, &QLineEdit::textEdited, edit, [this, row](const QString& Text) {
       if (row >= Grid.Doc.Traces.Count()) return;
       const QByteArray bytes = Text.toLatin1();
-      std::string& name = Grid.Doc.Traces[row]->Data->Name;
-      if (name == std::string(bytes.constData(), static_cast<size_t>(bytes.size()))) return;
-      name.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
-      if (Grid.OnRenamed) Grid.OnRenamed(row);
+      Grid.Doc.RenameTrace(row, std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
     });
     return edit;
   }
@@ -122,7 +119,15 @@ TNamesGrid::TNamesGrid(TDocument& ADoc, QWidget* Parent) : QTableWidget(0, 2, Pa
     h->blockSignals(blocked);
     if (OnRowMoved) OnRowMoved(OldVisual, NewVisual);
   });
-  connect(this, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) { viewport()->update(); });
+  connect(this, &QTableWidget::currentCellChanged, this, [this](int Row, int, int, int) {
+    Doc.SetCurrentRow(Row);
+    viewport()->update();
+  });
+  Listening = Doc.Subscribe([this](uint32_t Changes) {
+    if (Changes & dcCurrentRow && Doc.CurrentRow() != currentRow() && Doc.CurrentRow() < rowCount())
+      setCurrentCell(Doc.CurrentRow(), 0);
+    if (Changes & (dcTraces | dcCurrentRow)) viewport()->update();
+  });
 }
 
 void TNamesGrid::scrollContentsBy(int Dx, int Dy) {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "app/DocumentEvents.h"
+
 class TDocument;
 
 class TNamesGrid : public QTableWidget {
@@ -28,7 +30,6 @@ public:
   std::function<void()> OnRowHeightsChanged;
   std::function<void()> OnTopRowChanged;
   std::function<void(int From, int To)> OnRowMoved;
-  std::function<void(int Row)> OnRenamed;
 
   // Row height without the grid line below it.
   int RowHeight(int Row) const { return rowHeight(Row) - 1; }
@@ -51,4 +52,7 @@ public:
 
 protected:
   void scrollContentsBy(int Dx, int Dy) override;
+
+private:
+  TSubscription Listening;
 };

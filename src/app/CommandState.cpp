@@ -1,7 +1,5 @@
 #include "app/CommandState.h"
 
-#include <limits>
-
 #include "app/Document.h"
 
 TCommandState ComputeCommandState(const TCommandInput& In) {
@@ -24,7 +22,7 @@ TCommandState ComputeCommandState(const TCommandInput& In) {
   e[cmForward] = In.CanForward;
   e[cmCut] = e[cmCopy] = e[cmDelete] = edit && In.Selection;
   e[cmPaste] = edit && In.ClipboardHasTraces && In.CaretPlaced;
-  e[cmZoomSelection] = In.SelectionSpan;
+  e[cmZoomSelection] = In.Selection;
 
   e[cmSignalBusVisibility] = In.TraceCount > 0;
   e[cmDeleteSignal] = e[cmSignalProperties] = e[cmSignalBusVisible] = current;
@@ -59,9 +57,6 @@ TCommandInput CommandInputOf(const TDocument* Doc, TWFEditorMode Mode, bool View
   if (!Doc) return in;
   in.HasPage = true;
   in.Selection = Doc->Selection;
-  int64_t from = std::numeric_limits<int64_t>::max();
-  int64_t to = std::numeric_limits<int64_t>::min();
-  in.SelectionSpan = Doc->Traces.SelectionBounds(from, to) && to > from;
   in.TraceCount = Doc->Traces.Count();
   in.CurrentRow = Doc->CurrentRow();
   if (const TWaveForm* t = Doc->CurrentTrace()) {

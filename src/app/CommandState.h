@@ -32,7 +32,6 @@ struct TCommandInput {
   bool HasPage = false;
   TWFEditorMode Mode = amSelect;
   bool Selection = false;      // some trace holds a selected span
-  bool SelectionSpan = false;  // ... and the selected spans cover some time
   int TraceCount = 0;
   int CurrentRow = -1;         // the row the trace commands act on
   bool CurrentIsBus = false;

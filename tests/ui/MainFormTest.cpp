@@ -14,6 +14,7 @@
 #include <QToolBar>
 
 #include "app/ui/MainForm.h"
+#include "file/DocumentFile.h"
 #include "ui/UiTest.h"
 #include "view/ui/Analyser.h"
 #include "view/TimeText.h"
@@ -279,4 +280,58 @@ TEST(MainForm, SignalCommandsActOnTheCurrentRow) {
   EXPECT_EQ(traces.Count(), 0);
   EXPECT_EQ(page->NamesGrid->rowCount(), 0);
   EXPECT_FALSE(f.Form.DeleteSignalAction->isEnabled());
+}
+
+TEST(MainForm, AnOpenedDocumentIsNotModified) {
+  TFormFixture f;
+  ASSERT_EQ(WriteSampleDocuments(f.Dir.path().toStdString()), "");
+  // A document with buses, cursors, comments, measurements and state-list columns.
+  for (const char* name : {"i2c_sample.olm", "async_serial_sample.olm"}) {
+    ASSERT_TRUE(f.Form.OpenFile(f.Path(name)));
+    QApplication::processEvents();  // the first paint decodes the buses
+    EXPECT_FALSE(f.Form.CurrentPage->Modified()) << name;
+    EXPECT_FALSE(f.Form.windowTitle().contains("[Modified]")) << name;
+  }
+  f.Form.ClosePage();
+  f.Form.ClosePage();
+  EXPECT_EQ(f.Form.PageControl->count(), 0);
+  EXPECT_TRUE(f.Boxes.Boxes.empty()) << "nothing to save";
+}
+
+TEST(MainForm, CommandsFollowThePageState) {
+  TFormFixture f;
+  f.Form.NewPage();
+  TAnlForm* page = f.Form.CurrentPage;
+  f.Form.AddSignalAction->trigger();
+
+  // The Visible tick is the current row's.
+  page->NamesGrid->setCurrentCell(0, 0);
+  f.Form.SignalBusVisibleAction->trigger();
+  EXPECT_FALSE(f.Form.SignalBusVisibleAction->isChecked());
+  page->NamesGrid->setCurrentCell(1, 0);
+  EXPECT_TRUE(f.Form.SignalBusVisibleAction->isChecked());
+  page->NamesGrid->setCurrentCell(0, 0);
+  EXPECT_FALSE(f.Form.SignalBusVisibleAction->isChecked());
+
+  // Zoom Selection with a selection; Cut, Copy and Delete in edit mode only.
+  EXPECT_FALSE(f.Form.ZoomSelectionAction->isEnabled());
+  page->Doc.Traces[0]->SetSelection(true, 100, 200);
+  EXPECT_TRUE(f.Form.ZoomSelectionAction->isEnabled());
+  EXPECT_FALSE(f.Form.CutAction->isEnabled());
+  f.Form.EditModeAction->trigger();
+  EXPECT_TRUE(f.Form.CutAction->isEnabled());
+  EXPECT_TRUE(f.Form.CopyAction->isEnabled());
+  page->Doc.DeselectAll();
+  EXPECT_FALSE(f.Form.CopyAction->isEnabled());
+
+  // The state-list pair answers the current trace.
+  EXPECT_TRUE(f.Form.AddSignalBusToSLViewAction->isEnabled());
+  f.Form.AddSignalBusToSLViewAction->trigger();
+  EXPECT_FALSE(f.Form.AddSignalBusToSLViewAction->isEnabled());
+  EXPECT_TRUE(f.Form.DeleteSignalBusFromSLViewAction->isEnabled());
+
+  // A command whose dialog is not there yet is never offered.
+  for (QAction* a : {f.Form.AddBusAction, f.Form.GotoTimeAction, f.Form.AboutAction, f.Form.RunAnalyzerAction})
+    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  f.Form.SelectModeAction->trigger();
 }

@@ -15,6 +15,7 @@
 #include "view/ui/AnlForm.h"
 #include "view/ui/HeaderCtrl.h"
 #include "view/ui/NamesGrid.h"
+#include "view/ui/QtTextMeasurer.h"
 
 namespace {
 
@@ -83,6 +84,26 @@ TEST(View, ZoomKeysAndWheelKeepTheTimeUnderTheMouse) {
   f.Window(0, 1);
   QTest::keyClick(&f.View, Qt::Key_Plus);
   EXPECT_EQ(f.Tb.ViewSpan, 1) << "never below 1 ps";
+}
+
+TEST(View, FineWheelStepsAddUpToWholeNotches) {
+  TPageFixture f;
+  f.Window(0, 1'200'000);
+  for (int i = 0; i < 7; ++i) f.Wheel(15, 500);
+  EXPECT_EQ(f.Tb.ViewSpan, 1'200'000) << "less than a notch so far";
+  f.Wheel(15, 500);
+  EXPECT_EQ(f.Tb.ViewSpan, 800'000) << "eight eighths of a notch: one step in";
+}
+
+TEST(View, CommentsAreMeasuredInTheirOwnFont) {
+  TPageFixture f;
+  TFontSpec font;
+  font.Size = 20;
+  font.Style = 1;
+  TComment* c = f.Page.Doc.AddComment("Wide comment text", &font, 0, 0);
+  const QFontMetrics fm(CommentFont(font));
+  EXPECT_EQ(c->Width, fm.horizontalAdvance("Wide comment text"));
+  EXPECT_EQ(c->Height, fm.height());
 }
 
 TEST(View, ScrollAndGoToKeys) {

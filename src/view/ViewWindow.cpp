@@ -8,30 +8,7 @@
 
 namespace {
 
-// Nearest, ties to even; values beyond the 64-bit range stick to its ends.
-int64_t Round(long double V) {
-  if (V >= static_cast<long double>(kMaxTime)) return kMaxTime;
-  if (V <= static_cast<long double>(kMinTime)) return kMinTime;
-  return static_cast<int64_t>(std::nearbyint(V));
-}
-
 int64_t Clamp64(__int128 V) { return static_cast<int64_t>(std::clamp<__int128>(V, kMinTime, kMaxTime)); }
-
-// TTimeBase::XToTime, but a window that reaches past the largest time (after
-// scrolling to the end of a huge document) gives the largest time instead of
-// an out-of-range conversion.
-int64_t TimeAtX(const TTimeBase& Tb, int X) {
-  if (Tb.ViewSpan == 0 || Tb.ClientWidth <= 0) return Tb.ViewSpan == 0 ? 0 : Tb.ViewStart;
-  const long double pixelsPerPs = static_cast<long double>(Tb.ClientWidth) / static_cast<long double>(Tb.ViewSpan);
-  return Round(X / pixelsPerPs + static_cast<long double>(Tb.ViewStart));
-}
-
-// TTimeBase::CalcDeltaTime with the same guard: a fast drag over a huge window
-// may cover more time than 64 bits hold.
-int64_t DeltaTime(const TTimeBase& Tb, int Dx) {
-  if (Tb.ClientWidth <= 0) return 0;
-  return Round(static_cast<long double>(Dx) * static_cast<long double>(Tb.ViewSpan) / Tb.ClientWidth);
-}
 
 }  // namespace
 
@@ -52,19 +29,19 @@ void TViewWindow::Changed() {
 
 void TViewWindow::ZoomIn(int X) {
   Record([this, X](TTimeBase& Tb) {
-    const long double t = static_cast<long double>(TimeAtX(Tb, X));
+    const long double t = static_cast<long double>(Tb.XToTime(X));
     const long double f = ZoomFactor;
-    Tb.ViewStart = SaturatingAdd(Tb.ViewStart, Round((t - Tb.ViewStart) * (1.0L - 1.0L / f)));
-    Tb.ViewSpan = std::max<int64_t>(1, Round(Tb.ViewSpan / f));
+    Tb.ViewStart = SaturatingAdd(Tb.ViewStart, RoundToTime((t - Tb.ViewStart) * (1.0L - 1.0L / f)));
+    Tb.ViewSpan = std::max<int64_t>(1, RoundToTime(Tb.ViewSpan / f));
   });
 }
 
 void TViewWindow::ZoomOut(int X) {
   Record([this, X](TTimeBase& Tb) {
-    const long double t = static_cast<long double>(TimeAtX(Tb, X));
+    const long double t = static_cast<long double>(Tb.XToTime(X));
     const long double f = ZoomFactor;
-    Tb.ViewStart = SaturatingSub(Tb.ViewStart, Round((t - Tb.ViewStart) * (f - 1.0L)));
-    Tb.ViewSpan = std::max<int64_t>(1, Round(Tb.ViewSpan * f));
+    Tb.ViewStart = SaturatingSub(Tb.ViewStart, RoundToTime((t - Tb.ViewStart) * (f - 1.0L)));
+    Tb.ViewSpan = std::max<int64_t>(1, RoundToTime(Tb.ViewSpan * f));
   });
 }
 
@@ -117,7 +94,7 @@ void TViewWindow::GoToEnd() {
 }
 
 void TViewWindow::CenterOnX(int X) {
-  Record([X](TTimeBase& Tb) { Tb.ViewStart = SaturatingSub(TimeAtX(Tb, X), Tb.ViewSpan / 2); });
+  Record([X](TTimeBase& Tb) { Tb.ViewStart = SaturatingSub(Tb.XToTime(X), Tb.ViewSpan / 2); });
 }
 
 void TViewWindow::CenterOnTime(int64_t T) {
@@ -138,9 +115,9 @@ void TViewWindow::Clear() {
 }
 
 void TViewWindow::Pan(int Dx) {
-  const int64_t dt = DeltaTime(TimeBase, Dx);
+  const int64_t dt = TimeBase.CalcDeltaTime(Dx);
   // The waveforms follow the mouse a little faster than the mouse moves.
-  const int64_t extra = Round(static_cast<long double>(dt) * 0.31L);
+  const int64_t extra = RoundToTime(static_cast<long double>(dt) * 0.31L);
   TimeBase.ViewStart = SaturatingSub(TimeBase.ViewStart, SaturatingAdd(dt, extra));
   Changed();
 }

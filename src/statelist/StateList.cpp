@@ -216,12 +216,11 @@ bool TStateList::SelectRowAtTime(int64_t Time) {
   return true;
 }
 
-void TStateList::AppendCell(std::string& Line, const TStateListColumn* Column, const TWaveForm* Trace, int Row,
+void TStateList::AppendCell(std::string& Line, const TStateListColumn& Column, const TWaveForm* Trace, int Row,
                             bool ForExport) const {
-  if (!Column || Row < 0 || Row >= RowCount()) return;
-  switch (Column->ColumnKind) {
+  switch (Column.ColumnKind) {
     case ckSampleNumber:
-      if (ForExport && Column->Base == 0)
+      if (ForExport && Column.Base == 0)
         AppendHex(Line, static_cast<uint64_t>(Row));
       else
         Line += std::to_string(Row);
@@ -231,7 +230,7 @@ void TStateList::AppendCell(std::string& Line, const TStateListColumn* Column, c
       break;
     case ckTrace: {
       if (!Trace) break;
-      const int32_t run = RunAt(*Trace->Data, Column->ScanPosition, RowTimes[Row]);
+      const int32_t run = RunAt(*Trace->Data, Column.ScanPosition, RowTimes[Row]);
       if (run >= 0) Line += Trace->RunText(run);
       break;
     }
@@ -242,7 +241,7 @@ void TStateList::AppendCell(std::string& Line, const TStateListColumn* Column, c
 
 std::string TStateList::CellText(const TStateListColumn& Column, int Row, bool ForExport) {
   std::string text;
-  AppendCell(text, &Column, ColumnTrace(Column), Row, ForExport);
+  if (Row >= 0 && Row < RowCount()) AppendCell(text, Column, ColumnTrace(Column), Row, ForExport);
   return text;
 }
 
@@ -279,7 +278,7 @@ void TStateList::EmitLines(const std::function<void(const std::string&)>& Emit) 
   for (int row = 0; row < RowCount(); ++row) {
     line.clear();
     for (const TCell& c : cells) {
-      AppendCell(line, c.Column, c.Trace, row, true);
+      if (c.Column) AppendCell(line, *c.Column, c.Trace, row, true);
       line += '\t';
     }
     Emit(line);

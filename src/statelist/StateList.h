@@ -95,9 +95,10 @@ private:
   void ComputeRange();
   // Hands the header line and each row's line, without line end, to Emit.
   void EmitLines(const std::function<void(const std::string&)>& Emit);
-  // Appends the text of one cell to Line. Trace is the column's trace, looked
-  // up once by the caller: a pass over all rows must not search per cell.
-  void AppendCell(std::string& Line, const TStateListColumn* Column, const TWaveForm* Trace, int Row,
+  // Appends the text of one cell of an existing row to Line. Trace is the
+  // column's trace, looked up once by the caller: a pass over all rows must
+  // not search per cell.
+  void AppendCell(std::string& Line, const TStateListColumn& Column, const TWaveForm* Trace, int Row,
                   bool ForExport) const;
   // The column a header section shows, or none.
   TStateListColumn* SectionColumn(const TStateListSection& Section) const;

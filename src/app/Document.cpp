@@ -90,14 +90,15 @@ std::string TDocument::ApplyBusDialog(TWaveForm* Bus, TBusDialog& Dialog) {
 bool TDocument::DeleteTrace(int Index) {
   if (Index < 0 || Index >= Traces.Count()) return false;
   TWaveForm* trace = Traces[Index];
-  StateList.RemoveTraceColumn(trace);
   Measurements.RemoveTrace(trace->Id);
   if (Traces.EditIndex == Index)
     Traces.EditIndex = -1;
   else if (Traces.EditIndex > Index)
     --Traces.EditIndex;
   // The buses that read it lose the source and decode again; its history
-  // records name an id that is never given out again, so they are skipped.
+  // records and its state-list column name an id that is never given out
+  // again: the records are skipped, the column turns into a removed one
+  // (kept, as in the file, until the columns are arranged again).
   Traces.Delete(Index);
   Traces.CurrentIndex = std::min(Traces.CurrentIndex, Traces.Count() - 1);
   if (CaretRow >= Traces.Count()) CaretRow = -1;
@@ -345,6 +346,12 @@ void TDocument::RemoveStateListColumn(TWaveForm* Trace) {
   if (!InStateList(Trace)) return;
   StateList.RemoveTraceColumn(Trace);
   StateList.RefreshList();
+  SetModified(true);
+  Notify(dcStateList);
+}
+
+void TDocument::ArrangeStateList(const TStateListArrangement& Arrangement) {
+  StateList.Arrange(Arrangement);
   SetModified(true);
   Notify(dcStateList);
 }

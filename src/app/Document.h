@@ -114,6 +114,8 @@ public:
   // Adds the trace's column at Position (the end when out of range), or moves it there.
   void AddStateListColumn(TWaveForm* Trace, int Position = -1);
   void RemoveStateListColumn(TWaveForm* Trace);
+  // The arrange-columns dialog's answer: columns, their order, the range.
+  void ArrangeStateList(const TStateListArrangement& Arrangement);
   bool InStateList(const TWaveForm* Trace) const;
 
   // ---- the time window (the rest is Window's)

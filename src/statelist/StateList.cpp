@@ -106,6 +106,25 @@ void TStateList::RemoveTraceColumn(TWaveForm* Trace) {
   std::erase_if(Columns, [id](const auto& c) { return c->ColumnKind == ckTrace && c->TraceId == id; });
 }
 
+void TStateList::Arrange(const TStateListArrangement& A) {
+  Sections.clear();
+  SampleNumberColumnVisible = A.SampleNumberColumnVisible;
+  TimeColumnVisible = A.TimeColumnVisible;
+  AddFixedColumn(ckSampleNumber);
+  AddFixedColumn(ckTime);
+  int position = 2;
+  for (TWaveForm* trace : A.Traces) {
+    if (!trace || Traces.IndexOf(trace) < 0) continue;
+    AddTraceColumn(trace, position++);
+  }
+  Columns.resize(std::min(Columns.size(), static_cast<size_t>(position)));
+  BuildHeader();
+  RangeMode = A.RangeMode;
+  FromCursor = A.RangeMode == rmCursors ? A.FromCursor : nullptr;
+  ToCursor = A.RangeMode == rmCursors ? A.ToCursor : nullptr;
+  RefreshList();
+}
+
 void TStateList::ValidateColumns() {
   for (auto& c : Columns) {
     if (c->ColumnKind != ckTrace) continue;

@@ -42,6 +42,17 @@ struct TStateListSection {
   int ID = 0;
 };
 
+// What the arrange-columns dialog hands back: the listed traces in column
+// order, the two fixed columns' visibility and the listed range.
+struct TStateListArrangement {
+  std::vector<TWaveForm*> Traces;
+  bool SampleNumberColumnVisible = true;
+  bool TimeColumnVisible = true;
+  uint8_t RangeMode = rmAll;
+  TCursor* FromCursor = nullptr;
+  TCursor* ToCursor = nullptr;
+};
+
 class TStateList {
 public:
   TStateList(TWaveFormList& ATraces, TCursorList& ACursors, const TTimeBase& ATimeBase)
@@ -74,6 +85,9 @@ public:
   // The trace a column shows, or none (a fixed column, or its trace is gone).
   TWaveForm* ColumnTrace(const TStateListColumn& Column) const;
   void ValidateColumns();
+  // The row-number and time columns first, then the given traces' columns in
+  // order; the columns of every other trace, and those of deleted ones, go.
+  void Arrange(const TStateListArrangement& Arrangement);
   void BuildHeader();
   void BuildRows();
   void RefreshList();

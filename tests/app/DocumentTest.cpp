@@ -46,11 +46,6 @@ struct TDocFixture {
   }
 
   TWaveForm* Trace(int I) { return Doc.Traces[I]; }
-  TWaveForm* Named(const std::string& Name) {
-    for (int i = 0; i < Doc.Traces.Count(); ++i)
-      if (Doc.Traces[i]->Data->Name == Name) return Doc.Traces[i];
-    return nullptr;
-  }
   uint32_t HeardAll() const {
     uint32_t all = 0;
     for (uint32_t c : Heard) all |= c;
@@ -111,6 +106,30 @@ TEST(Document, TraceOperationSequences) {
          for (const auto& c : F.Doc.StateList.Columns) traceColumns += c->ColumnKind == ckTrace;
          EXPECT_EQ(traceColumns, 1);
          EXPECT_FALSE(F.Doc.InStateList(F.Doc.Traces[F.Doc.Traces.Count() - 1]));
+       }},
+      {"delete a listed signal, then arrange the columns",
+       {[](TDocFixture& F) { F.Doc.DeleteTrace(1); },
+        [](TDocFixture& F) {
+          // The removed column stays, as the file keeps it, until the columns are arranged.
+          ASSERT_EQ(F.Doc.StateList.Columns.size(), 2u);
+          EXPECT_EQ(F.Doc.StateList.Columns[0]->ColumnKind, ckRemoved);
+          TStateListArrangement a;
+          a.Traces = {F.Doc.Traces[2], F.Doc.Traces[1], nullptr};
+          a.TimeColumnVisible = false;
+          a.RangeMode = rmCursors;
+          a.FromCursor = F.Doc.Cursors[0];
+          F.Doc.ArrangeStateList(a);
+        }},
+       [](TDocFixture& F) {
+         const auto& c = F.Doc.StateList.Columns;
+         ASSERT_EQ(c.size(), 4u);
+         EXPECT_EQ(c[0]->ColumnKind, ckSampleNumber);
+         EXPECT_EQ(c[1]->ColumnKind, ckTime);
+         EXPECT_EQ(c[2]->TraceId, F.Doc.Traces[2]->Id);
+         EXPECT_EQ(c[3]->TraceId, F.Doc.Traces[1]->Id);
+         EXPECT_FALSE(F.Doc.StateList.TimeColumnVisible);
+         EXPECT_EQ(F.Doc.StateList.FromCursor, F.Doc.Cursors[0]);
+         EXPECT_TRUE(F.Doc.Modified);
        }},
       {"delete the bus and every signal",
        {[](TDocFixture& F) { F.Doc.DeleteTrace(3); }, [](TDocFixture& F) { F.Doc.DeleteTrace(0); },

@@ -55,9 +55,9 @@ struct TPage {
     QApplication::processEvents();
     Page->resize(Page->width() + kWidth - Page->View->ClientWidth(), 300);
     QApplication::processEvents();
-    Page->Doc.Traces.AddSignal()->Data->RunEnds = Runs(Count);
+    Page->Doc.AddSignal()->Data->RunEnds = Runs(Count);
     Page->Doc.Traces.EndTime = Page->Doc.Traces.ComputeEndTime();
-    Page->View->ResetView();
+    Page->Doc.ResetView();
   }
 };
 

@@ -69,6 +69,8 @@ TEST(MainForm, ShellFromOneActionList) {
   // Without a page the page commands are off.
   EXPECT_FALSE(f.Form.SaveAction->isEnabled());
   EXPECT_FALSE(f.Form.ZoomInAction->isEnabled());
+  for (QAction* a : {f.Form.UndoAction, f.Form.BackAction, f.Form.PasteAction, f.Form.RunAnalyzerAction})
+    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   EXPECT_TRUE(f.Form.NewAction->isEnabled());
 }
 

@@ -3,13 +3,13 @@
 #include <QFontMetrics>
 #include <algorithm>
 
-QFont CommentFont(const TFontSpec& Spec) {
-  QFont f(QString::fromLatin1(Spec.Name.c_str()));
-  f.setPointSize(std::max(1, Spec.Size));
-  f.setBold(Spec.Style & 1);
-  f.setItalic(Spec.Style & 2);
-  f.setUnderline(Spec.Style & 4);
-  f.setStrikeOut(Spec.Style & 8);
+QFont CommentFont(const TFontSpec& Font) {
+  QFont f(QString::fromLatin1(Font.Name.c_str()));
+  f.setPointSize(std::max(1, Font.Size));
+  f.setBold(Font.Style & 1);
+  f.setItalic(Font.Style & 2);
+  f.setUnderline(Font.Style & 4);
+  f.setStrikeOut(Font.Style & 8);
   return f;
 }
 

@@ -7,7 +7,7 @@
 #include "view/Comment.h"
 
 // The font a comment is drawn in.
-QFont CommentFont(const TFontSpec& Spec);
+QFont CommentFont(const TFontSpec& Font);
 
 class TQtTextMeasurer : public TTextMeasurer {
 public:

@@ -70,8 +70,8 @@ TCommandInput CommandInputOf(const TDocument* Doc, TWFEditorMode Mode, bool View
   in.CanForward = Doc->ViewHistory.CanRedo;
   in.ClipboardHasTraces = Doc->CanPaste();
   in.CaretPlaced = Doc->CaretRow >= 0 && Doc->CaretRow < in.TraceCount;
-  in.HasCurrentCursor = Doc->Cursors.Current() != nullptr;
-  in.HasCurrentComment = Doc->Comments.Current() != nullptr;
+  in.HasCurrentCursor = Doc->PressedCursor != nullptr;
+  in.HasCurrentComment = Doc->PressedComment != nullptr;
   for (const auto& c : Doc->StateList.Columns) in.StateListColumns += c->ColumnKind == ckTrace;
   in.ViewSynchronized = ViewSynchronized;
   in.StateListSynchronized = Doc->StateList.Synchronized;

@@ -204,6 +204,15 @@ void TDocument::CutSelection() {
   Edit([&] { Traces.CutToClipboard(); });
 }
 bool TDocument::CopySelection() { return Traces.CopyToClipboard(); }
+void TDocument::BeginEditDrag(int X, int Y) { Traces.BeginEditDrag(X, Y, TimeBase.ViewSpan, TimeBase.ViewStart); }
+
+void TDocument::EditDragMove(int X, int Y, int64_t Time) {
+  Traces.EditDragMove(X, Y, Time);
+  Notify(dcSamples);  // the drag's preview
+}
+
+void TDocument::SelectInRect(const TRect& Rect, int64_t Start, int64_t End) { Traces.SelectInRect(Rect, Start, End); }
+
 void TDocument::EndEditDrag() {
   Edit([&] { Traces.EndEditDrag(); });
 }
@@ -244,17 +253,47 @@ void TDocument::MoveCursor(TCursor* Cursor, int64_t Time) {
 
 void TDocument::DeleteCursor(TCursor* Cursor) {
   if (Cursors.IndexOf(Cursor) < 0) return;
-  const bool origin = Cursor->IsOrigin;
+  // The origin stays where the cursor was until another one is set.
   Cursors.Delete(Cursor);
-  if (origin) TimeBase.TimeOrigin = Cursors.ClearOrigin();
+  if (PressedCursor == Cursor) PressedCursor = nullptr;
   Cursors.CurrentIndex = std::min(Cursors.CurrentIndex, std::max(0, Cursors.Count() - 1));
   SetModified(true);
-  Notify(dcCursors | dcMeasurements | dcStateList);
+  Notify(dcCursors | dcMeasurements | dcStateList | dcPressed);
 }
 
 void TDocument::MoveMarker(int64_t Time) {
   MarkerCursor.SetTime(Time);
   Notify(dcCursors | dcMeasurements);
+}
+
+void TDocument::ShowMarker(int64_t Time) {
+  MarkerCursor.Visible = true;
+  MoveMarker(Time);
+}
+
+void TDocument::EditCursor(TCursor* Cursor, const std::string& Name, TColor TextColor, TColor Color, int64_t Time) {
+  if (Cursors.IndexOf(Cursor) < 0) return;
+  Cursor->Name = Name;
+  Cursor->TextColor = TextColor;
+  Cursor->Color = Color;
+  Cursor->SetTime(Time);
+  SetModified(true);
+  Notify(dcCursors | dcMeasurements);
+}
+
+void TDocument::SetPressed(TCursor* Cursor, TComment* Comment) {
+  if (Cursor == PressedCursor && Comment == PressedComment) return;
+  PressedCursor = Cursor;
+  PressedComment = Comment;
+  Notify(dcPressed);
+}
+
+void TDocument::GoToCursor(TCursor* Cursor) {
+  if (Cursors.IndexOf(Cursor) >= 0) Window.CenterOnTime(Cursor->Time);
+}
+
+void TDocument::GoToComment(TComment* Comment) {
+  if (Comments.IndexOf(Comment) >= 0) Window.CenterOnTime(Comment->Time);
 }
 
 TComment* TDocument::AddComment(const std::string& Text, const TFontSpec* Font, int64_t Time, int Y) {
@@ -283,9 +322,10 @@ void TDocument::MoveComment(TComment* Comment, int64_t Time, int Y) {
 void TDocument::DeleteComment(TComment* Comment) {
   if (Comments.IndexOf(Comment) < 0) return;
   Comments.Delete(Comment);
+  if (PressedComment == Comment) PressedComment = nullptr;
   Comments.CurrentIndex = std::min(Comments.CurrentIndex, Comments.Count() - 1);
   SetModified(true);
-  Notify(dcComments);
+  Notify(dcComments | dcPressed);
 }
 
 void TDocument::SetOrigin(TCursor* Cursor) {
@@ -354,6 +394,10 @@ void TDocument::ArrangeStateList(const TStateListArrangement& Arrangement) {
   StateList.Arrange(Arrangement);
   SetModified(true);
   Notify(dcStateList);
+}
+
+void TDocument::SelectStateListRowAt(int64_t Time) {
+  if (StateList.SelectRowAtTime(Time)) Notify(dcStateList);
 }
 
 bool TDocument::InStateList(const TWaveForm* Trace) const {

@@ -46,6 +46,9 @@ public:
   // The edit caret: the row and time where a paste goes (-1: none).
   int CaretRow = -1;
   int64_t CaretTime = 0;
+  // What the last press in the view hit: the cursor and comment commands act on it.
+  TCursor* PressedCursor = nullptr;
+  TComment* PressedComment = nullptr;
   // The height a trace made by AddSignal or InsertSignal gets (0: its default).
   int NewTraceHeight = 0;
 
@@ -86,7 +89,12 @@ public:
   bool Paste(int Row, int64_t Time);
   void PlaceCaret(int Row, int64_t Time);
   bool PasteAtCaret() { return Paste(CaretRow, CaretTime); }
+  // Edit drags at view pixels (Y without the rows' scrolling) over the window.
+  void BeginEditDrag(int X, int Y);
+  void EditDragMove(int X, int Y, int64_t Time);
   void EndEditDrag();
+  // Selects [Start, End] on the traces whose top lies in Rect (whole-area pixels).
+  void SelectInRect(const TRect& Rect, int64_t Start, int64_t End);
   // Every trace's selection ends.
   void DeselectAll();
 
@@ -95,6 +103,12 @@ public:
   void MoveCursor(TCursor* Cursor, int64_t Time);
   void DeleteCursor(TCursor* Cursor);
   void MoveMarker(int64_t Time);
+  // The marker moves to Time and shows.
+  void ShowMarker(int64_t Time);
+  void EditCursor(TCursor* Cursor, const std::string& Name, TColor TextColor, TColor Color, int64_t Time);
+  void SetPressed(TCursor* Cursor, TComment* Comment);
+  void GoToCursor(TCursor* Cursor);
+  void GoToComment(TComment* Comment);
   TComment* AddComment(const std::string& Text, const TFontSpec* Font, int64_t Time, int Y);
   void EditComment(TComment* Comment, const std::string& Text, const TFontSpec& Font);
   void MoveComment(TComment* Comment, int64_t Time, int Y);
@@ -117,6 +131,8 @@ public:
   // The arrange-columns dialog's answer: columns, their order, the range.
   void ArrangeStateList(const TStateListArrangement& Arrangement);
   bool InStateList(const TWaveForm* Trace) const;
+  // The state list's row at Time becomes its selected row.
+  void SelectStateListRowAt(int64_t Time);
 
   // ---- the time window (the rest is Window's)
   void FitInWindow();

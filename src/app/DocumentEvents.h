@@ -23,7 +23,8 @@ enum TDocumentChange : uint32_t {
   dcClipboard = 1u << 12,    // traces were copied to the clipboard
   dcLoaded = 1u << 13,       // a whole document arrived: from a file or a capture
   dcCaret = 1u << 14,        // where a paste goes
-  dcAll = (1u << 15) - 1,
+  dcPressed = 1u << 15,      // the cursor and comment the last press in the view hit
+  dcAll = (1u << 16) - 1,
 };
 
 using TDocumentListener = std::function<void(uint32_t Changes)>;

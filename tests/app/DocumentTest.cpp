@@ -269,8 +269,10 @@ TEST(Document, CursorsCommentsMeasurementsAndModifiedFlag) {
   EXPECT_EQ(f.Doc.TimeBase.TimeOrigin, 30);
   EXPECT_TRUE(f.Doc.Modified);
   EXPECT_TRUE(f.HeardAll() & dcMeasurements);
+  f.Doc.SetPressed(c, nullptr);
   f.Doc.DeleteCursor(c);
-  EXPECT_EQ(f.Doc.TimeBase.TimeOrigin, 0);
+  EXPECT_EQ(f.Doc.TimeBase.TimeOrigin, 30) << "the origin stays until another is set";
+  EXPECT_EQ(f.Doc.PressedCursor, nullptr);
   EXPECT_EQ(f.Doc.Measurements.Items[0].Measurement->FirstCursor, nullptr);
 
   TComment* note = f.Doc.AddComment("note", nullptr, 10, 5);

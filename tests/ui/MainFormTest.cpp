@@ -333,7 +333,7 @@ TEST(MainForm, CommandsFollowThePageState) {
   EXPECT_TRUE(f.Form.DeleteSignalBusFromSLViewAction->isEnabled());
 
   // A command whose dialog is not there yet is never offered.
-  for (QAction* a : {f.Form.AddBusAction, f.Form.GotoTimeAction, f.Form.AboutAction, f.Form.RunAnalyzerAction})
+  for (QAction* a : {f.Form.AddBusAction, f.Form.SignalPropertiesAction, f.Form.AboutAction, f.Form.RunAnalyzerAction})
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   f.Form.SelectModeAction->trigger();
 }

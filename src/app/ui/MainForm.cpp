@@ -27,6 +27,7 @@
 #include "view/ui/Analyser.h"
 #include "view/ui/AnlForm.h"
 #include "view/ui/NamesGrid.h"
+#include "view/ui/ViewDialogs.h"
 
 #include "file/DocumentFile.h"
 
@@ -52,7 +53,8 @@ QString FileNameText(const std::string& Name) { return QFile::decodeName(QByteAr
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* Parent) : QMainWindow(Parent), Host(new TPageHost(*this)) {
+TMainForm::TMainForm(QWidget* Parent)
+    : QMainWindow(Parent), Host(new TPageHost(*this)), Dialogs(std::make_unique<TViewDialogs>()) {
   setObjectName("MainForm");
   resize(1280, 800);
   PageControl = new QTabWidget(this);
@@ -407,9 +409,12 @@ void TMainForm::ConnectActions() {
   On(SelectModeAction, [this] { SetEditorMode(amSelect); });
   On(EditModeAction, [this] { SetEditorMode(amEdit); });
   On(MeasureModeAction, [this] { SetEditorMode(amMeasure); });
-  On(DeleteCursorAction, [this] { ForCurrent([](TAnlForm& P) { P.Doc.DeleteCursor(P.Doc.Cursors.Current()); }); });
-  On(DeleteCommentAction,
-     [this] { ForCurrent([](TAnlForm& P) { P.Doc.DeleteComment(P.Doc.Comments.Current()); }); });
+  On(PlaceCursorAction, [this] { ForCurrent([](TAnlForm& P) { P.PlaceCursor(); }); });
+  On(DeleteCursorAction, [this] { ForCurrent([](TAnlForm& P) { P.DeleteCursor(); }); });
+  On(InsertCommentAction, [this] { ForCurrent([](TAnlForm& P) { P.InsertComment(); }); });
+  On(DeleteCommentAction, [this] { ForCurrent([](TAnlForm& P) { P.DeleteComment(); }); });
+  On(PropertiesAction, [this] { ForCurrent([](TAnlForm& P) { P.EditProperties(); }); });
+  On(GotoTimeAction, [this] { ForCurrent([](TAnlForm& P) { P.GoToTime(); }); });
   On(DeleteSelMeasurementAction, [this] { ForCurrent([](TAnlForm& P) { P.Doc.DeleteSelectedMeasurements(); }); });
 
   On(ContentsAction, [] {
@@ -463,6 +468,8 @@ TAnlForm* TMainForm::CreatePage() {
     StatusPanels[2]->setText(QString::fromStdString(Dt));
   };
   page->OnSave = [this](TBasePage* P) { return Save(static_cast<TAnlForm*>(P)); };
+  page->Commands = &CommandActions;
+  page->Dialogs = Dialogs.get();
   view->OnChangeKeyboardMode = [this](TAnalyser*, TKeyboardMode Mode) {
     CurrentKeyboardMode = Mode;
     StatusPanels[3]->setText(Mode == emOver ? "Overwrite" : "Insert");

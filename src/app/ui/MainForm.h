@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <set>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class QDockWidget;
 class TAnlForm;
 class TDocument;
 class TPageHost;
+struct TViewDialogs;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -110,5 +112,6 @@ private:
   std::vector<QAction*> CommandActions;  // by TCommand
   std::set<QAction*> Handled;
   TPageHost* Host = nullptr;
+  std::unique_ptr<TViewDialogs> Dialogs;  // the pages' cursor, comment and go-to dialogs
   std::vector<TAnlForm*> LoadedPages;  // pages made by the file being read
 };

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
 
+#include "app/ui/MessageBoxes.h"
 #include "app/ui/QtClipboard.h"
 #include "base/TimeMath.h"
 #include "view/TimeText.h"
@@ -35,6 +37,17 @@ TAnalyser::TAnalyser(TDocument& ADoc, QWidget* Parent) : QAbstractScrollArea(Par
   Doc.MeasureComments();
   Doc.TimeBase.ClientWidth = ClientWidth();
   Listening = Doc.Subscribe([this](uint32_t Changes) { DocumentChanged(Changes); });
+
+  AutoScroll.setInterval(150);
+  connect(&AutoScroll, &QTimer::timeout, this, [this] { Gestures.Tick(); });
+  HintWnd = new QLabel(this, Qt::ToolTip);
+  HintWnd->setForegroundRole(QPalette::ToolTipText);
+  HintWnd->setBackgroundRole(QPalette::ToolTipBase);
+  HintWnd->setAutoFillBackground(true);
+  HintWnd->setFrameShape(QFrame::Box);
+  HintWnd->setWordWrap(true);
+  HintWnd->setMaximumWidth(100);
+  HintWnd->hide();
 }
 
 TAnalyser::~TAnalyser() {
@@ -46,6 +59,8 @@ int TAnalyser::ClientWidth() const { return viewport()->width(); }
 int TAnalyser::VerticalOffset() const { return Grid ? Grid->VerticalOffset() : 0; }
 
 void TAnalyser::DocumentChanged(uint32_t Changes) {
+  if (Changes & (dcTraces | dcSamples | dcSelection | dcWindow | dcLoaded))
+    for (auto& p : Pictures) p.second.Stale = true;
   if (Changes & dcTraces) {
     SyncGridFromTraces();
     UpdateVScrollBar();
@@ -76,6 +91,7 @@ void TAnalyser::CenterOnMouse() {
 
 void TAnalyser::SetMode(TWFEditorMode M) {
   Mode = M;
+  Gestures.Mode = M;
   viewport()->update();  // the caret shows in edit mode only
 }
 
@@ -246,12 +262,16 @@ void TAnalyser::PaintView(QPainter& Painter) {
     if (pic.Image.width() != t->TraceWidth || pic.Image.height() != t->TraceHeight) {
       pic.Image = QImage(std::max(t->TraceWidth, 1), std::max(t->TraceHeight, 1), QImage::Format_RGB32);
       pic.Image.fill(ToQColor(t->BackColor));
+      pic.Stale = true;
     }
     // A zero span leaves the pictures as they were.
-    if (tb.ViewSpan != 0) {
+    const TPictureKey key = KeyOf(*t, tb);
+    if (tb.ViewSpan != 0 && (pic.Stale || !(pic.Key == key))) {
       TQtTraceCanvas canvas(pic.Image, font());
       const TDragPreview drag = DragPreviewOf(*t);
       pic.Renderer.Render(*t, canvas, tb.ViewSpan, tb.ViewStart, drag.Dragging ? &drag : nullptr);
+      pic.Key = KeyOf(*t, tb);  // decoding in the render may have changed the runs
+      pic.Stale = false;
     }
     Painter.drawImage(t->Left, top, pic.Image);
   }
@@ -261,6 +281,46 @@ void TAnalyser::PaintView(QPainter& Painter) {
   DrawComments(Painter, voffset);
   DrawCaret(Painter, voffset);
   DrawCursors(Painter);
+  DrawDragFigures(Painter);
+}
+
+TAnalyser::TPictureKey TAnalyser::KeyOf(const TWaveForm& T, const TTimeBase& Tb) {
+  TPictureKey k;
+  k.Start = Tb.ViewStart;
+  k.Span = Tb.ViewSpan;
+  k.Runs = T.Data->RunEnds.size();
+  k.LastEnd = k.Runs ? T.Data->RunEnds.back() : 0;
+  k.Dragging = T.Dragging;
+  k.DragTime = T.DragTime;
+  k.DragY = T.DragY;
+  k.Visible = T.Visible;
+  k.Selected = T.Selected;
+  k.Decode = T.Data->SourcesChanged;
+  k.SelStart = T.SelStart;
+  k.SelEnd = T.SelEnd;
+  return k;
+}
+
+// The band, the dragged comment's box and the dragged cursor's line, inverted
+// over the picture so they show on any colour.
+void TAnalyser::DrawDragFigures(QPainter& Painter) {
+  const TViewGestures& g = Gestures;
+  Painter.save();
+  Painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+  if (g.DragState == dsBand) {
+    const QRect band = QRect(QPoint(g.BandAnchor.X, g.BandAnchor.Y), QPoint(g.BandCurrent.X, g.BandCurrent.Y)).normalized();
+    Painter.setPen(Qt::white);
+    Painter.setBrush(QBrush(Qt::white, Qt::Dense6Pattern));
+    Painter.drawRect(band);
+  } else if (g.DragState == dsComment) {
+    Painter.setPen(Qt::red);
+    Painter.setBrush(Qt::NoBrush);
+    Painter.drawRect(QRect(QPoint(g.CommentBox.Left, g.CommentBox.Top), QPoint(g.CommentBox.Right, g.CommentBox.Bottom)));
+  } else if (g.DragState == dsCursor || g.DragState == dsMarker) {
+    Painter.setPen(ToQColor(g.LineColor));
+    Painter.drawLine(g.LineX, 0, g.LineX, viewport()->height());
+  }
+  Painter.restore();
 }
 
 void TAnalyser::DrawComments(QPainter& Painter, int VOffset) {
@@ -305,6 +365,15 @@ void TAnalyser::resizeEvent(QResizeEvent* Event) {
 bool TAnalyser::focusNextPrevChild(bool) { return false; }  // Tab is a key of the view too
 
 void TAnalyser::keyPressEvent(QKeyEvent* Event) {
+  if (Gestures.DragState != dsIdle) {
+    // While dragging, the arrows nudge the pointer by a pixel; other keys wait.
+    if (Event->key() == Qt::Key_Left || Event->key() == Qt::Key_Right) {
+      const int dx = Event->key() == Qt::Key_Left ? -1 : 1;
+      QCursor::setPos(viewport()->mapToGlobal(QPoint(LastMouseX + dx, LastMouseY)));
+    }
+    Event->accept();
+    return;
+  }
   const Qt::KeyboardModifiers mods = Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   const bool plain = mods == Qt::NoModifier;
   switch (Event->key()) {
@@ -374,34 +443,124 @@ void TAnalyser::wheelEvent(QWheelEvent* Event) {
   Event->accept();
 }
 
+namespace {
+
+bool Ctrl(const QInputEvent* E) { return E->modifiers() & Qt::ControlModifier; }
+bool Shift(const QInputEvent* E) { return E->modifiers() & Qt::ShiftModifier; }
+
+// A small arrow for the edge strips that scroll.
+QCursor ArrowCursor(int Dx, int Dy) {
+  QPixmap pix(16, 16);
+  pix.fill(Qt::transparent);
+  QPainter p(&pix);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::white);
+  p.setBrush(Qt::black);
+  const QPointF c(8, 8);
+  const QPointF tip = c + QPointF(7 * Dx, 7 * Dy);
+  const QPointF side(6 * Dy, 6 * Dx);
+  const QPointF back = c - QPointF(5 * Dx, 5 * Dy);
+  const QPointF arrow[] = {tip, back + side, back - side};
+  p.drawPolygon(arrow, 3);
+  return QCursor(pix, static_cast<int>(tip.x()), static_cast<int>(tip.y()));
+}
+
+QCursor ShapeCursor(TMouseShape Shape) {
+  switch (Shape) {
+    case msScrollLeft:
+      return ArrowCursor(-1, 0);
+    case msScrollRight:
+      return ArrowCursor(1, 0);
+    case msScrollUp:
+      return ArrowCursor(0, -1);
+    case msScrollDown:
+      return ArrowCursor(0, 1);
+    case msMoveAll:
+      return Qt::SizeAllCursor;
+    case msSplitH:
+      return Qt::SplitHCursor;
+    case msSizeNS:
+      return Qt::SizeVerCursor;
+    case msSizeWE:
+      return Qt::SizeHorCursor;
+    case msDefault:
+      break;
+  }
+  return Qt::ArrowCursor;
+}
+
+}  // namespace
+
+TViewGeometry TAnalyser::Geometry() const {
+  return {ClientWidth(), width(), viewport()->height(), VerticalOffset()};
+}
+
+void TAnalyser::SetValueColumn(const std::string& Levels) {
+  if (Grid) Grid->SetValueColumn(Levels);
+}
+
+void TAnalyser::ShowMeasure(const std::string& Text) {
+  ShowMessageBox(this, "", QString::fromLatin1(Text.c_str()), QMessageBox::Information);
+}
+
+void TAnalyser::MouseTexts(const std::string& Absolute, const std::string& T0, const std::string& T1,
+                           const std::string& Dt) {
+  if (OnStatusText) OnStatusText(this, Absolute);
+  if (OnMouseMove) OnMouseMove(this, T0, T1, Dt, 0);
+}
+
+void TAnalyser::Changed() {
+  const TViewGestures& g = Gestures;
+  LastMouseX = g.Last.X;
+  LastMouseY = g.Last.Y;
+  if (g.TimerOn != AutoScroll.isActive()) g.TimerOn ? AutoScroll.start() : AutoScroll.stop();
+  if (g.Shape == msDefault)
+    viewport()->unsetCursor();
+  else
+    viewport()->setCursor(ShapeCursor(g.Shape));
+  if (g.Hint.empty()) {
+    HintWnd->hide();
+  } else {
+    HintWnd->setText(QString::fromLatin1(g.Hint.c_str()));
+    HintWnd->adjustSize();
+    HintWnd->move(viewport()->mapToGlobal(QPoint(g.HintAt.X, g.HintAt.Y)));
+    HintWnd->show();
+  }
+  viewport()->update();
+}
+
 void TAnalyser::mouseMoveEvent(QMouseEvent* Event) {
   if (!Focused) {
     viewport()->unsetCursor();
     return;
   }
-  LastMouseX = static_cast<int>(Event->position().x());
-  LastMouseY = static_cast<int>(Event->position().y());
-  const TTimeBase& tb = Doc.TimeBase;
-  const int64_t t = tb.XToTime(std::max(LastMouseX, 0));
-  if (OnStatusText) OnStatusText(this, Norm(t));
-  if (OnMouseMove) OnMouseMove(this, Norm(t - tb.TimeOrigin), "", Norm(BandWidth), 0);
+  const QPoint p = Event->position().toPoint();
+  Gestures.Move(p.x(), p.y(), Shift(Event), Ctrl(Event));
 }
 
 void TAnalyser::mousePressEvent(QMouseEvent* Event) {
   setFocus();
-  LastMouseX = static_cast<int>(Event->position().x());
-  LastMouseY = static_cast<int>(Event->position().y());
-  const int64_t t = Doc.TimeBase.XToTime(std::max(LastMouseX, 0));
-  if (Grid) {
-    Grid->SetValueColumn(Doc.Traces.LevelsText(t));
-    TRect rect;
-    if (TWaveForm* trace = Doc.Traces.TraceAt(0, LastMouseY, VerticalOffset(), rect)) {
-      const int row = Doc.Traces.IndexOf(trace);
-      Doc.SetCurrentRow(row);
-      Grid->setCurrentCell(row, 0);
-    }
-  }
-  if (OnPress) OnPress(this, Event);
+  const QPoint p = Event->position().toPoint();
+  const TMouseButton button = Event->button() == Qt::LeftButton    ? mbLeft
+                              : Event->button() == Qt::RightButton ? mbRight
+                                                                   : mbMiddle;
+  Gestures.Press(p.x(), p.y(), button, Shift(Event), Ctrl(Event));
+}
+
+void TAnalyser::mouseReleaseEvent(QMouseEvent* Event) {
+  if (Event->button() != Qt::LeftButton) return;
+  const QPoint p = Event->position().toPoint();
+  Gestures.Release(p.x(), p.y());
+}
+
+void TAnalyser::leaveEvent(QEvent* Event) {
+  QAbstractScrollArea::leaveEvent(Event);
+  if (Focused) Gestures.Leave();
+}
+
+void TAnalyser::contextMenuEvent(QContextMenuEvent* Event) {
+  if (OnPopup) OnPopup(Event->globalPos());
+  Event->accept();
 }
 
 void TAnalyser::focusInEvent(QFocusEvent* Event) {

@@ -5,18 +5,22 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QTimer>
 #include <functional>
 #include <string>
 #include <unordered_map>
 
 #include "app/Document.h"
+#include "app/ViewGestures.h"
 #include "view/EditorMode.h"
 #include "view/TraceRenderer.h"
 #include "view/ui/QtTextMeasurer.h"
 
 class TNamesGrid;
 
-class TAnalyser : public QAbstractScrollArea {
+class QLabel;
+
+class TAnalyser : public QAbstractScrollArea, private TViewPort {
   Q_OBJECT
 public:
   explicit TAnalyser(TDocument& ADoc, QWidget* Parent = nullptr);
@@ -29,8 +33,10 @@ public:
   TKeyboardMode KeyboardMode = emInsert;
   int LastMouseX = 0;
   int LastMouseY = 0;
-  int64_t BandWidth = 0;  // of the current or last band, shown as dt
   bool Focused = false;
+  // The mouse: zones, drags, bands, hints (the page reads the pressed objects).
+  TViewGestures Gestures{Doc, *this};
+  QTimer AutoScroll;
 
   std::function<void(TAnalyser*)> OnGetFocus;
   // Sender, t0, t1, dt, sample (always 0).
@@ -40,8 +46,10 @@ public:
   std::function<void(TAnalyser*)> OnWindowChanged;
   // The absolute time under the mouse, for the page's own status bar.
   std::function<void(TAnalyser*, const std::string&)> OnStatusText;
-  // A left or right press in the view, after the focus and the value column.
-  std::function<void(TAnalyser*, QMouseEvent*)> OnPress;
+  // Whether a press selects the state list's row at its time (the page's flag).
+  std::function<bool()> IsSynchronized;
+  // A right click: the page's popup at a global position.
+  std::function<void(const QPoint&)> OnPopup;
 
   TTimeBase& TimeBase() { return Doc.TimeBase; }
   int ClientWidth() const;
@@ -59,8 +67,8 @@ public:
   void GoToEnd() { Doc.Window.GoToEnd(); }
   void CenterOnMouse();
   void CenterOnTime(int64_t T) { Doc.CenterOnTime(T, Mode != amEdit); }
-  void RowUp();
-  void RowDown();
+  void RowUp() override;
+  void RowDown() override;
   void ToggleKeyboardMode();
   void SetKeyboardMode(TKeyboardMode M);
   void SetMode(TWFEditorMode M);
@@ -100,16 +108,46 @@ protected:
   void wheelEvent(QWheelEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void leaveEvent(QEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
   void focusInEvent(QFocusEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;
   bool focusNextPrevChild(bool Next) override;
   void scrollContentsBy(int, int) override {}
 
 private:
+  // What a trace's picture shows; it is drawn again only when this changes
+  // or the document says the traces changed, so hovering and dragging over
+  // a capture of any size only compose pictures already made.
+  struct TPictureKey {
+    int64_t Start = 0, Span = 0;
+    size_t Runs = 0;
+    int64_t LastEnd = 0;
+    bool Dragging = false;
+    int64_t DragTime = 0;
+    int DragY = 0;
+    bool Visible = true, Selected = false, Decode = false;
+    int64_t SelStart = 0, SelEnd = 0;
+    bool operator==(const TPictureKey&) const = default;
+  };
   struct TTracePicture {
     QImage Image;
     TTraceRenderer Renderer;
+    TPictureKey Key;
+    bool Stale = true;
   };
+  static TPictureKey KeyOf(const TWaveForm& Trace, const TTimeBase& Tb);
+
+  // TViewPort
+  TViewGeometry Geometry() const override;
+  void SetValueColumn(const std::string& Levels) override;
+  bool Synchronized() const override { return IsSynchronized && IsSynchronized(); }
+  void ShowMeasure(const std::string& Text) override;
+  void Changed() override;
+  void MouseTexts(const std::string& Absolute, const std::string& T0, const std::string& T1,
+                  const std::string& Dt) override;
+  void DrawDragFigures(QPainter& Painter);
 
   void DocumentChanged(uint32_t Changes);
   void DrawCaret(QPainter& Painter, int VOffset);
@@ -120,5 +158,6 @@ private:
 
   std::unordered_map<uint32_t, TTracePicture> Pictures;
   TQtTextMeasurer Measurer;
+  QLabel* HintWnd = nullptr;
   TSubscription Listening;
 };

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSplitter>
@@ -10,12 +12,17 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/CommandState.h"
+#include "app/ui/DialogRunner.h"
+#include "base/TimeMath.h"
 #include "view/Ruler.h"
 #include "view/TimeText.h"
 #include "view/ui/Analyser.h"
 #include "view/ui/HeaderCtrl.h"
 #include "view/ui/NamesGrid.h"
 #include "view/ui/QtTraceCanvas.h"
+#include "view/ui/ColorCombo.h"
+#include "view/ui/ViewDialogs.h"
 
 #include "file/DocumentFile.h"
 
@@ -89,6 +96,22 @@ TAnlForm::TAnlForm(QWidget* Parent) : TBasePage(Parent) {
   View->OnWindowChanged = [this](TAnalyser*) { HeaderCtrl->viewport()->update(); };
   View->OnStatusText = [this](TAnalyser*, const std::string& Text) { LocalTime->setText(Latin1(Text)); };
 
+  View->IsSynchronized = [this] { return Synchronized; };
+  View->OnPopup = [this](const QPoint& At) {
+    QMenu menu;
+    BuildViewPopup(menu);
+    menu.exec(At);
+  };
+  NamesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(NamesGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+    // The popup acts on the row under the mouse.
+    const int row = NamesGrid->rowAt(At.y());
+    if (row >= 0) NamesGrid->setCurrentCell(row, 1);
+    QMenu menu;
+    BuildGridPopup(menu);
+    menu.exec(NamesGrid->viewport()->mapToGlobal(At));
+  });
+
   // New traces are as tall as a new row of the names grid.
   Doc.NewTraceHeight = TNamesGrid::DefaultRowHeight + 1;
   Listen([this](uint32_t Changes) {
@@ -97,6 +120,153 @@ TAnlForm::TAnlForm(QWidget* Parent) : TBasePage(Parent) {
 }
 
 TAnlForm::~TAnlForm() = default;
+
+TViewDialogs& TAnlForm::TheDialogs() {
+  if (Dialogs) return *Dialogs;
+  if (!OwnDialogs) OwnDialogs = std::make_unique<TViewDialogs>();
+  return *OwnDialogs;
+}
+
+QAction* TAnlForm::Command(int Id) const {
+  return Commands && Id < static_cast<int>(Commands->size()) ? (*Commands)[Id] : nullptr;
+}
+
+// ---- cursors and comments ------------------------------------------------------
+
+void TAnlForm::PlaceCursor() {
+  TPlaceCursorForm& d = TheDialogs().PlaceCursor;
+  const TTimeBase& tb = Doc.TimeBase;
+  d.setWindowTitle("Place Cursor");
+  d.TimeEdit->setText(Latin1(Norm(SaturatingSub(tb.XToTime(View->LastMouseX), tb.TimeOrigin))));
+  d.NameEdit->setText(Latin1(Doc.Cursors.NextDefaultName()));
+  if (!RunDialog(d)) return;
+  Doc.AddCursor(d.NameEdit->text().toLatin1().toStdString(), d.TextColorBox->Color(), d.ColorBox->Color(),
+                SaturatingAdd(d.Time, tb.TimeOrigin));
+}
+
+void TAnlForm::DeleteCursor() { Doc.DeleteCursor(Doc.PressedCursor); }
+
+void TAnlForm::InsertComment() {
+  TInsCommentForm& d = TheDialogs().InsComment;
+  d.setWindowTitle("Insert Comment");
+  d.TextEdit->setText(Latin1(Doc.Comments.NextDefaultName()));
+  if (!RunDialog(d)) return;
+  Doc.AddComment(d.TextEdit->text().toLatin1().toStdString(), d.FontChosen ? &d.Font : nullptr,
+                 Doc.TimeBase.XToTime(View->LastMouseX), View->LastMouseY + View->VerticalOffset());
+}
+
+void TAnlForm::DeleteComment() { Doc.DeleteComment(Doc.PressedComment); }
+
+void TAnlForm::EditProperties() {
+  const TTimeBase& tb = Doc.TimeBase;
+  if (TCursor* c = Doc.PressedCursor) {
+    TPlaceCursorForm& d = TheDialogs().PlaceCursor;
+    d.setWindowTitle("Cursor Properties");
+    d.ColorBox->SetColor(c->Color);
+    d.TextColorBox->SetColor(c->TextColor);
+    d.NameEdit->setText(Latin1(c->Name));
+    d.TimeEdit->setText(Latin1(Norm(SaturatingSub(c->Time, tb.TimeOrigin))));
+    if (RunDialog(d))
+      Doc.EditCursor(c, d.NameEdit->text().toLatin1().toStdString(), d.TextColorBox->Color(), d.ColorBox->Color(),
+                     SaturatingAdd(d.Time, tb.TimeOrigin));
+  } else if (TComment* c = Doc.PressedComment) {
+    TInsCommentForm& d = TheDialogs().InsComment;
+    d.setWindowTitle("Comment Properties");
+    d.TextEdit->setText(Latin1(c->Text));
+    d.ShowFont(c->Font);
+    if (RunDialog(d)) Doc.EditComment(c, d.TextEdit->text().toLatin1().toStdString(), d.Font);
+  }
+  Doc.SetPressed(nullptr, nullptr);
+}
+
+void TAnlForm::SetOrigin(TCursor* Cursor) {
+  Doc.SetOrigin(Cursor);
+  SetModified(true);
+}
+
+void TAnlForm::MoveCursorHere(TCursor* Cursor) { Doc.MoveCursor(Cursor, Doc.TimeBase.XToTime(View->LastMouseX)); }
+
+void TAnlForm::MoveCommentHere(TComment* Comment) {
+  if (Doc.Comments.IndexOf(Comment) >= 0)
+    Doc.MoveComment(Comment, Doc.TimeBase.XToTime(View->LastMouseX), Comment->Y);
+}
+
+void TAnlForm::GoToTime() {
+  TGotoTimeForm& d = TheDialogs().GotoTime;
+  if (RunDialog(d)) View->CenterOnTime(SaturatingAdd(d.Time, Doc.TimeBase.TimeOrigin));
+}
+
+// ---- popups -----------------------------------------------------------------------
+
+QMenu* TAnlForm::AddItemsMenu(QMenu& Menu, const QString& Title, const std::vector<std::string>& Names,
+                              bool Cursors, const std::function<void(int)>& Do) {
+  QMenu* sub = Menu.addMenu(Title);
+  sub->setEnabled(!Names.empty());
+  AddItems(*sub, Names, Cursors, Do);
+  return sub;
+}
+
+void TAnlForm::AddItems(QMenu& Sub, const std::vector<std::string>& Names, bool Cursors,
+                        const std::function<void(int)>& Do) {
+  QMenu* sub = &Sub;
+  const int shown = std::min<int>(static_cast<int>(Names.size()), 10);
+  for (int i = 0; i < shown; ++i) sub->addAction(Latin1(Names[i]), this, [Do, i] { Do(i); });
+  if (static_cast<int>(Names.size()) <= 10) return;
+  sub->addAction("More...", this, [this, Names, Cursors, Do] {
+    TViewDialogs& dialogs = TheDialogs();
+    TMoreItemsForm& d = Cursors ? static_cast<TMoreItemsForm&>(dialogs.MoreCursors) : dialogs.MoreComments;
+    d.Fill(Names);
+    if (RunDialog(d) && d.Index >= 0 && d.Index < static_cast<int>(Names.size())) Do(d.Index);
+  });
+}
+
+void TAnlForm::BuildViewPopup(QMenu& Menu) {
+  auto command = [&](int Id) {
+    if (QAction* a = Command(Id)) Menu.addAction(a);
+  };
+  std::vector<std::string> cursors, comments;
+  for (int i = 0; i < Doc.Cursors.Count(); ++i) cursors.push_back(Doc.Cursors[i]->Name);
+  for (int i = 0; i < Doc.Comments.Count(); ++i) comments.push_back(Doc.Comments[i]->Text);
+  auto cursorAt = [this](int I) { return Doc.Cursors.At(I); };
+  auto commentAt = [this](int I) { return Doc.Comments.At(I); };
+
+  command(cmCut);
+  command(cmCopy);
+  command(cmPaste);
+  Menu.addSeparator();
+  // Set Origin is always there: "None", then the cursors.
+  QMenu* origin = Menu.addMenu("Set Origin");
+  origin->addAction("None", this, [this] { SetOrigin(nullptr); });
+  AddItems(*origin, cursors, true, [this, cursorAt](int I) { SetOrigin(cursorAt(I)); });
+  Menu.addSeparator();
+  AddItemsMenu(Menu, "Go To Cursor", cursors, true, [this, cursorAt](int I) { Doc.GoToCursor(cursorAt(I)); });
+  AddItemsMenu(Menu, "Go To Comment", comments, false, [this, commentAt](int I) { Doc.GoToComment(commentAt(I)); });
+  command(cmGoToTime);
+  Menu.addSeparator();
+  command(cmSyncToSLView);
+  Menu.addSeparator();
+  command(cmPlaceCursor);
+  AddItemsMenu(Menu, "Move Cursor", cursors, true, [this, cursorAt](int I) { MoveCursorHere(cursorAt(I)); });
+  command(cmDeleteCursor);
+  Menu.addSeparator();
+  command(cmInsertComment);
+  AddItemsMenu(Menu, "Move Comment", comments, false, [this, commentAt](int I) { MoveCommentHere(commentAt(I)); });
+  command(cmDeleteComment);
+  Menu.addSeparator();
+  command(cmProperties);
+  command(cmClose);
+}
+
+void TAnlForm::BuildGridPopup(QMenu& Menu) {
+  for (int id : {int(cmAddToStateList), int(cmRemoveFromStateList), -1, int(cmAddSignal), int(cmAddBus),
+                 int(cmInsertSignal), int(cmDeleteSignal), int(cmInvertSignal), -1, int(cmSignalBusVisible),
+                 int(cmSignalProperties)}) {
+    if (id < 0)
+      Menu.addSeparator();
+    else if (QAction* a = Command(id))
+      Menu.addAction(a);
+  }
+}
 
 TBasePage* TAnlForm::ActivatePage() {
   if (OnSetPage) OnSetPage(this);

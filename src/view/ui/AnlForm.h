@@ -7,12 +7,15 @@
 
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "app/Document.h"
 #include "app/ui/BasePage.h"
 #include "view/EditorMode.h"
 
+class QMenu;
 class QSplitter;
+struct TViewDialogs;
 class QStatusBar;
 class QLabel;
 class TAnalyser;
@@ -35,6 +38,12 @@ public:
   int StateListWidth = 200;
 
   std::function<void(TAnlForm*)> OnSetPage;
+  // The main window's commands by TCommand, for the popups (none: the popups
+  // hold only the page's own submenus).
+  const std::vector<QAction*>* Commands = nullptr;
+  // The cursor, comment and go-to dialogs, shared by every page of the main
+  // window; a page on its own makes its own.
+  TViewDialogs* Dialogs = nullptr;
 
   TBasePage* ActivatePage() override;
   bool SaveToFile(const std::string& Name, std::string& Error) override;
@@ -56,6 +65,21 @@ public:
   // The trace of the names grid's current row, or none.
   int CurrentRow() const;
   void ShowHideProtocol();
+
+  // Cursors and comments, at the column and row of the last mouse event in the view.
+  void PlaceCursor();
+  void DeleteCursor();
+  void InsertComment();
+  void DeleteComment();
+  // The pressed cursor's or else the pressed comment's properties.
+  void EditProperties();
+  void SetOrigin(TCursor* Cursor);
+  void MoveCursorHere(TCursor* Cursor);
+  void MoveCommentHere(TComment* Comment);
+  void GoToTime();
+  // The popups, built as they open (the tests read them without opening them).
+  void BuildViewPopup(QMenu& Menu);
+  void BuildGridPopup(QMenu& Menu);
   // Keeps ruler, grid and view aligned with the header sections.
   void LayoutParts();
   // Paints the ruler for the view's window (also used by the tests).
@@ -68,6 +92,13 @@ protected:
 
 private:
   void Pan(int Dx);
+  TViewDialogs& TheDialogs();
+  QAction* Command(int Id) const;
+  // A submenu of the first ten items and "More..." for the rest, disabled when empty.
+  QMenu* AddItemsMenu(QMenu& Menu, const QString& Title, const std::vector<std::string>& Names, bool Cursors,
+                      const std::function<void(int)>& Do);
+  void AddItems(QMenu& Sub, const std::vector<std::string>& Names, bool Cursors, const std::function<void(int)>& Do);
+  std::unique_ptr<TViewDialogs> OwnDialogs;
 
   QWidget* WaveArea = nullptr;
   QLabel* LocalTime = nullptr;

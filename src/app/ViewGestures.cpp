@@ -347,6 +347,7 @@ void TViewGestures::Tick() {
           BandCurrent.Y = 0;
         } else {
           BandAnchor.Y = AnchorRow.Top;
+          BandCurrent.Y = Last.Y;  // down to where the mouse rests
         }
       }
       break;

@@ -80,12 +80,44 @@ void BM_Repaint(benchmark::State& state) {
   tb.ViewStart = state.range(1) == 0 ? 0 : kLength / 2;
   QImage image(view.viewport()->size(), QImage::Format_RGB32);
   for (auto _ : state) {
+    page.Page->Doc.Notify(dcSamples);  // the pictures are drawn again, not reused
     QPainter painter(&image);
     view.PaintView(painter);
   }
   state.SetLabel(std::to_string(state.range(0)) + " runs, " + SpanName(static_cast<int>(state.range(1))));
 }
 BENCHMARK(BM_Repaint)
+    ->ArgsProduct({{10'000'000, 10'000}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+
+// One frame of mouse work over the whole capture: a hover move, a cursor
+// drag move or a band move, then the repaint it asks for.
+void BM_MouseFrame(benchmark::State& state) {
+  TPage& page = PageOf(state.range(0));
+  TAnalyser& view = *page.Page->View;
+  TDocument& doc = page.Page->Doc;
+  doc.TimeBase.ViewStart = 0;
+  doc.TimeBase.ViewSpan = kLength;
+  view.Focused = true;
+  const int kind = static_cast<int>(state.range(1));
+  const int y = 15;
+  TCursor* cursor = doc.AddCursor("Drag", 0, 0xFF, kLength / 2);
+  if (kind == 1) view.Gestures.Press(kWidth / 2, y, mbLeft, false, false);
+  if (kind == 2) view.Gestures.Press(100, y, mbLeft, false, false);
+  QImage image(view.viewport()->size(), QImage::Format_RGB32);
+  int x = 0;
+  for (auto _ : state) {
+    view.Gestures.Move(200 + (x++ % 1000), y, false, false);
+    QPainter painter(&image);
+    view.PaintView(painter);
+  }
+  view.Gestures.Release(200, y);
+  doc.DeleteCursor(cursor);
+  doc.DeselectAll();
+  const char* kinds[] = {"hover", "cursor drag", "band"};
+  state.SetLabel(std::to_string(state.range(0)) + " runs, " + kinds[kind]);
+}
+BENCHMARK(BM_MouseFrame)
     ->ArgsProduct({{10'000'000, 10'000}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 

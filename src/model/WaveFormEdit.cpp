@@ -292,7 +292,19 @@ TEditHit TWaveForm::TraceHitTest(int X, int Y, int64_t Span, int64_t Start) {
   bool stop = false;
   bool tested = false;
   int e = 0;
-  for (int32_t k = first; k < last && hit == ehNone && !stop; ++k) {
+  // Runs ending more than 3 columns left of X can neither be hit nor hold X:
+  // one search passes over them, so hovering over millions of runs costs no
+  // more than over a few.
+  const auto from = d.RunEnds.begin() + first;
+  const auto pastLeft =
+      std::partition_point(from, d.RunEnds.begin() + last, [&](int64_t T) { return base.TimeToX(T) + 3 < X; });
+  int32_t start = first + static_cast<int32_t>(pastLeft - from);
+  if (start > first) {
+    tested = true;
+    HitRun = HoverRun = start - 1;
+    e = base.TimeToX(d.RunEnds[start - 1]);
+  }
+  for (int32_t k = start; k < last && hit == ehNone && !stop; ++k) {
     e = base.TimeToX(d.RunEnds[k]);
     tested = true;
     HitRun = HoverRun = k;

@@ -11,14 +11,22 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 
+#include "app/ui/DialogRunner.h"
 #include "app/ui/MainForm.h"
 #include "file/DocumentFile.h"
 #include "ui/UiTest.h"
 #include "view/ui/Analyser.h"
 #include "view/TimeText.h"
 #include "view/ui/AnlForm.h"
+#include "view/ui/ColorCombo.h"
+#include "view/ui/CursorDialogs.h"
 #include "view/ui/NamesGrid.h"
 
 namespace {
@@ -336,4 +344,84 @@ TEST(MainForm, CommandsFollowThePageState) {
   for (QAction* a : {f.Form.AddBusAction, f.Form.SignalPropertiesAction, f.Form.AboutAction, f.Form.RunAnalyzerAction})
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   f.Form.SelectModeAction->trigger();
+}
+
+TEST(MainForm, CursorsAndCommentsFromTheDialogsSurviveSaveAndOpen) {
+  TFormFixture f;
+  f.Form.NewPage();
+  TAnlForm* page = f.Form.CurrentPage;
+  page->View->LastMouseX = 250;
+  page->View->LastMouseY = 12;
+  const int64_t atMouse = page->Doc.TimeBase.XToTime(250);
+  QStringList captions;
+  const TDialogRunner previous = SetDialogRunner([&](QDialog& D) {
+    captions << D.windowTitle();
+    if (auto* c = qobject_cast<TPlaceCursorForm*>(&D)) {
+      if (D.windowTitle() == "Place Cursor") {
+        EXPECT_EQ(c->TimeEdit->text().toStdString(), Norm(atMouse)) << "the mouse column's time";
+        EXPECT_EQ(c->NameEdit->text(), "Cursor1");
+        c->ColorBox->SetColor(0x000000FF);
+      } else {
+        c->TimeEdit->setText("bad");
+        c->OKBtn->click();  // refused: the dialog stays
+        c->TimeEdit->setText("700ns");
+        c->NameEdit->setText("Edge");
+      }
+      c->OKBtn->click();
+    } else if (auto* m = qobject_cast<TInsCommentForm*>(&D)) {
+      m->TextEdit->setText("Start bit");
+      m->OKBtn->click();
+    }
+    return D.result() == QDialog::Accepted;
+  });
+  f.Form.PlaceCursorAction->trigger();
+  f.Form.InsertCommentAction->trigger();
+  ASSERT_EQ(page->Doc.Cursors.Count(), 1);
+  page->Doc.SetPressed(page->Doc.Cursors[0], nullptr);
+  EXPECT_TRUE(f.Form.PropertiesAction->isEnabled());
+  f.Form.PropertiesAction->trigger();
+  SetDialogRunner(previous);
+  EXPECT_EQ(captions, (QStringList{"Place Cursor", "Insert Comment", "Cursor Properties"}));
+  ASSERT_EQ(f.Boxes.Boxes.size(), 1u);
+  EXPECT_EQ(f.Boxes.Boxes[0].Text, "Incorect Time Value");
+  page->SetOrigin(page->Doc.Cursors[0]);
+  EXPECT_TRUE(page->Modified());
+
+  const QString name = f.Path("marks.olm");
+  f.SaveNames << name;
+  ASSERT_TRUE(f.Form.Save(page));
+  ASSERT_TRUE(f.Form.OpenFile(name));
+  TDocument& again = f.Form.CurrentPage->Doc;
+  ASSERT_EQ(again.Cursors.Count(), 1);
+  EXPECT_EQ(again.Cursors[0]->Name, "Edge");
+  EXPECT_EQ(again.Cursors[0]->Time, 700'000);
+  EXPECT_EQ(again.Cursors[0]->Color, 0x000000FFu);
+  EXPECT_TRUE(again.Cursors[0]->IsOrigin);
+  EXPECT_EQ(again.TimeBase.TimeOrigin, 700'000);
+  ASSERT_EQ(again.Comments.Count(), 1);
+  EXPECT_EQ(again.Comments[0]->Text, "Start bit");
+  EXPECT_EQ(again.Comments[0]->Time, atMouse);
+  EXPECT_EQ(again.Comments[0]->Y, 12);
+}
+
+TEST(MainForm, RightPressInTheNamesGridChoosesTheRowForItsPopup) {
+  TFormFixture f;
+  f.Form.NewPage();
+  TAnlForm* page = f.Form.CurrentPage;
+  f.Form.AddSignalAction->trigger();
+  page->NamesGrid->setCurrentCell(0, 1);
+  QMenu menu;
+  page->BuildGridPopup(menu);
+  QStringList items;
+  for (QAction* a : menu.actions()) items << (a->isSeparator() ? "|" : a->text());
+  EXPECT_EQ(items, (QStringList{"Add To State List", "Remove From State List", "|", "Add Signal", "Add Bus",
+                                "Insert Signal", "Delete Signal/Bus", "Invert Signal", "|", "Visible", "Properties"}));
+  // The popup acts on the row under the mouse: it is made current first.
+  QTimer::singleShot(0, [] {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+  const QRect row1 = page->NamesGrid->visualRect(page->NamesGrid->model()->index(1, 1));
+  QContextMenuEvent e(QContextMenuEvent::Mouse, row1.center(), page->NamesGrid->viewport()->mapToGlobal(row1.center()));
+  QApplication::sendEvent(page->NamesGrid->viewport(), &e);
+  EXPECT_EQ(page->Doc.CurrentRow(), 1);
 }

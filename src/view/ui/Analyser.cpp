@@ -310,7 +310,7 @@ void TAnalyser::DrawDragFigures(QPainter& Painter) {
   if (g.DragState == dsBand) {
     const QRect band = QRect(QPoint(g.BandAnchor.X, g.BandAnchor.Y), QPoint(g.BandCurrent.X, g.BandCurrent.Y)).normalized();
     Painter.setPen(Qt::white);
-    Painter.setBrush(QBrush(Qt::white, Qt::Dense6Pattern));
+    Painter.setBrush(QBrush(Qt::white, Qt::Dense7Pattern));
     Painter.drawRect(band);
   } else if (g.DragState == dsComment) {
     Painter.setPen(Qt::red);

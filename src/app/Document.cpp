@@ -208,7 +208,7 @@ void TDocument::BeginEditDrag(int X, int Y) { Traces.BeginEditDrag(X, Y, TimeBas
 
 void TDocument::EditDragMove(int X, int Y, int64_t Time) {
   Traces.EditDragMove(X, Y, Time);
-  Notify(dcSamples);  // the drag's preview
+  Notify(dcPreview);
 }
 
 void TDocument::SelectInRect(const TRect& Rect, int64_t Start, int64_t End) { Traces.SelectInRect(Rect, Start, End); }
@@ -367,8 +367,18 @@ bool TDocument::EditMeasurement(TMeasurement* Measurement, TCursor* First, const
 void TDocument::DeleteSelectedMeasurements() {
   const int before = Measurements.Count();
   Measurements.DeleteSelectedMeasurements();
-  if (Measurements.Count() == before) return;
-  SetModified(true);
+  if (Measurements.Count() != before) Notify(dcMeasurements | dcPressed);
+}
+
+void TDocument::SetMeasurementSelection(const std::vector<bool>& Selected, int Focused) {
+  for (int i = 0; i < Measurements.Count(); ++i)
+    Measurements.Items[i].Selected = i < static_cast<int>(Selected.size()) && Selected[i];
+  Measurements.FocusedIndex = Focused >= 0 && Focused < Measurements.Count() ? Focused : -1;
+  Notify(dcPressed);
+}
+
+void TDocument::SetMeasurementStyle(bool Report) {
+  Measurements.SetListStyle(Report);
   Notify(dcMeasurements);
 }
 
@@ -398,6 +408,35 @@ void TDocument::ArrangeStateList(const TStateListArrangement& Arrangement) {
 
 void TDocument::SelectStateListRowAt(int64_t Time) {
   if (StateList.SelectRowAtTime(Time)) Notify(dcStateList);
+}
+
+void TDocument::ChooseStateListRow(int Row) {
+  if (Row < 0 || Row >= StateList.RowCount()) return;
+  StateList.SelRow = Row;
+  Notify(dcStateList);
+  if (!StateList.Synchronized) return;
+  const int64_t begin = Row == 0 ? StateList.RangeBegin : StateList.RowTimes[Row - 1];
+  const int64_t end = StateList.RowTimes[Row];
+  const int64_t middle = static_cast<int64_t>((static_cast<__int128>(begin) + end) / 2);
+  if (Mode != amEdit) MarkerCursor.Visible = true;
+  CenterOnTime(middle, true);
+}
+
+void TDocument::SetStateListSynchronized(bool On) {
+  StateList.Synchronized = On;
+  Notify(dcStateList);
+}
+
+void TDocument::SetStateListColumnWidth(int Column, int Width) {
+  if (Column < 0 || Column >= static_cast<int>(StateList.Columns.size()) || Width < 0) return;
+  StateList.Columns[Column]->Width = Width;
+  for (auto& s : StateList.Sections)
+    if (s.ColumnIndex == Column) s.Width = Width;
+}
+
+void TDocument::RefreshStateList() {
+  StateList.RefreshList();
+  Notify(dcStateList);
 }
 
 bool TDocument::InStateList(const TWaveForm* Trace) const {

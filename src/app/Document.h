@@ -16,6 +16,7 @@
 #include "statelist/StateList.h"
 #include "view/Comment.h"
 #include "view/Cursor.h"
+#include "view/EditorMode.h"
 #include "view/ViewWindow.h"
 
 class TBusDialog;
@@ -49,6 +50,8 @@ public:
   // What the last press in the view hit: the cursor and comment commands act on it.
   TCursor* PressedCursor = nullptr;
   TComment* PressedComment = nullptr;
+  // The page's editor mode, as the main window gave it.
+  TWFEditorMode Mode = amSelect;
   // The height a trace made by AddSignal or InsertSignal gets (0: its default).
   int NewTraceHeight = 0;
 
@@ -122,7 +125,11 @@ public:
   TMeasurement* AddMeasurement(TCursor* First, TCursor* Second, const std::vector<TWaveForm*>* Signals, uint8_t Kind);
   bool EditMeasurement(TMeasurement* Measurement, TCursor* First, const std::vector<TWaveForm*>* Signals, uint8_t Kind,
                        TCursor* Second);
+  // Deleting does not mark the document modified.
   void DeleteSelectedMeasurements();
+  // The list's selected items and its focused one (-1: none).
+  void SetMeasurementSelection(const std::vector<bool>& Selected, int Focused);
+  void SetMeasurementStyle(bool Report);
 
   // ---- state list columns
   // Adds the trace's column at Position (the end when out of range), or moves it there.
@@ -133,6 +140,15 @@ public:
   bool InStateList(const TWaveForm* Trace) const;
   // The state list's row at Time becomes its selected row.
   void SelectStateListRowAt(int64_t Time);
+  // A row chosen in the state list: selected, and while the list is
+  // synchronised the view centres on its interval and the marker goes there
+  // (shown, unless editing).
+  void ChooseStateListRow(int Row);
+  void SetStateListSynchronized(bool On);
+  // The width of a column follows its header section.
+  void SetStateListColumnWidth(int Column, int Width);
+  // Rebuilds the rows, after the traces, decoders or columns changed.
+  void RefreshStateList();
 
   // ---- the time window (the rest is Window's)
   void FitInWindow();

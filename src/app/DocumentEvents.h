@@ -23,8 +23,9 @@ enum TDocumentChange : uint32_t {
   dcClipboard = 1u << 12,    // traces were copied to the clipboard
   dcLoaded = 1u << 13,       // a whole document arrived: from a file or a capture
   dcCaret = 1u << 14,        // where a paste goes
-  dcPressed = 1u << 15,      // the cursor and comment the last press in the view hit
-  dcAll = (1u << 16) - 1,
+  dcPressed = 1u << 15,      // what the commands act on: the pressed cursor and comment, the chosen measurements
+  dcPreview = 1u << 16,      // an edit drag's preview moved: draw again, nothing changed yet
+  dcAll = (1u << 17) - 1,
 };
 
 using TDocumentListener = std::function<void(uint32_t Changes)>;

@@ -11,6 +11,7 @@
 #include "app/Document.h"
 #include "app/SampleDocuments.h"
 #include "file/DocumentFile.h"
+#include "file/ReplaceFile.h"
 #include "view/TimeText.h"
 
 namespace {
@@ -192,10 +193,9 @@ int Export(const TArgs& a) {
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     return std::cout.good() ? 0 : 1;
   }
-  std::ofstream out(a.Output, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!out.good()) {
-    std::cerr << "olm: cannot write '" << a.Output << "'\n";
+  std::string error;
+  if (!ReplaceFileWithText(a.Output, text, error)) {
+    std::cerr << "olm: " << error << "\n";
     return 1;
   }
   return 0;

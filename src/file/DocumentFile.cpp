@@ -2,11 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "app/Document.h"
 #include "app/SampleDocuments.h"
 #include "file/PageRecords.h"
+#include "file/ReplaceFile.h"
 #include "file/TraceRecords.h"
 
 TDocument* TDocumentCollection::CreatePage() {
@@ -160,36 +160,25 @@ bool SaveToStream(TDocument& Doc, TStreamWriter& Stream) {
 }
 
 bool SaveDocumentToFile(TDocument& Doc, const std::string& FileName, std::string& Error) {
-  namespace fs = std::filesystem;
   const std::string target = FileName.empty() ? Doc.FileName : FileName;
   if (target.empty()) {
     Error = "No file name to save to";
     return false;
   }
-  std::random_device rd;
-  const fs::path temp = fs::path(target).string() + ".saving-" + std::to_string(rd() % 1000000);
-  bool written = false;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) {
-      TStreamWriter w(out);
-      WriteOLMFileHeader(w);
-      // The page header names the target, not the temporary file.
-      const std::string previous = Doc.FileName;
-      Doc.FileName = target;
-      written = SaveToStream(Doc, w);
-      Doc.FileName = previous;
-      out.flush();
-      written = written && out.good();
-    }
-  }
-  std::error_code ec;
-  if (written) fs::rename(temp, target, ec);
-  if (!written || ec) {
-    fs::remove(temp, ec);
-    Error = "Cannot write file \"" + target + "\"";
-    return false;
-  }
+  const bool saved = ReplaceFile(
+      target,
+      [&](std::ostream& Out) {
+        TStreamWriter w(Out);
+        WriteOLMFileHeader(w);
+        // The page header names the target, not the temporary file.
+        const std::string previous = Doc.FileName;
+        Doc.FileName = target;
+        const bool ok = SaveToStream(Doc, w);
+        Doc.FileName = previous;
+        return ok;
+      },
+      Error);
+  if (!saved) return false;
   Doc.SetFileName(target);
   Doc.SetModified(false);
   return true;

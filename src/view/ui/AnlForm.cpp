@@ -308,6 +308,7 @@ void TAnlForm::ShowTraces() {
 
 void TAnlForm::SetMode(TWFEditorMode Mode) {
   View->SetMode(Mode);
+  Doc.Mode = Mode;
   if (Mode != amEdit && Modified()) Refresh();
 }
 

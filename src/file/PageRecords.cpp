@@ -215,6 +215,10 @@ void ReadStateListView(TDocument& Doc, TStreamReader& Stream, std::string& Error
   std::vector<uint8_t> r;
   if (!ReadRecord(Stream, r, 64, Header.Bytes.data(), false)) return;
   TStateList& list = Doc.StateList;
+  // The columns that follow are the whole list: the defaults a new page's
+  // list starts with give way to them.
+  list.Columns.clear();
+  list.Sections.clear();
   list.RangeMode = static_cast<uint8_t>(GetLE<uint32_t>(r.data() + 16));
   list.RangeBegin = GetLE<int64_t>(r.data() + 24);
   list.RangeEnd = GetLE<int64_t>(r.data() + 32);

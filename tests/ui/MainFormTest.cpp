@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
 
@@ -25,6 +26,8 @@
 #include "view/ui/Analyser.h"
 #include "view/TimeText.h"
 #include "view/ui/AnlForm.h"
+#include "measure/ui/MeasurementListView.h"
+#include "statelist/ui/StateListView.h"
 #include "view/ui/ColorCombo.h"
 #include "view/ui/CursorDialogs.h"
 #include "view/ui/NamesGrid.h"
@@ -424,4 +427,85 @@ TEST(MainForm, RightPressInTheNamesGridChoosesTheRowForItsPopup) {
   QContextMenuEvent e(QContextMenuEvent::Mouse, row1.center(), page->NamesGrid->viewport()->mapToGlobal(row1.center()));
   QApplication::sendEvent(page->NamesGrid->viewport(), &e);
   EXPECT_EQ(page->Doc.CurrentRow(), 1);
+}
+
+TEST(MainForm, StateListAndViewFollowEachOther) {
+  TFormFixture f;
+  ASSERT_EQ(WriteSampleDocuments(f.Dir.path().toStdString()), "");
+  ASSERT_TRUE(f.Form.OpenFile(f.Path("i2c_sample.olm")));
+  TAnlForm* page = f.Form.CurrentPage;
+  TDocument& doc = page->Doc;
+  QApplication::processEvents();
+  ASSERT_GT(doc.StateList.RowCount(), 10) << "the sample lists its bus";
+
+  // A row chosen in the list centres the view on it and moves the marker there.
+  ASSERT_TRUE(doc.StateList.Synchronized);
+  doc.Window.ZoomIn(0);
+  doc.Window.ZoomIn(0);
+  doc.ChooseStateListRow(5);
+  const int64_t middle = (doc.StateList.RowTimes[4] + doc.StateList.RowTimes[5]) / 2;
+  EXPECT_EQ(doc.MarkerCursor.Time, middle);
+  EXPECT_TRUE(doc.MarkerCursor.Visible);
+  EXPECT_EQ(doc.TimeBase.ViewStart, std::max<int64_t>(0, middle - doc.TimeBase.ViewSpan / 2));
+
+  // With the page synchronised, a press in the view selects the row of its time.
+  f.Form.SyncToSLViewAction->trigger();
+  ASSERT_TRUE(page->Synchronized);
+  const int x = doc.TimeBase.TimeToX(doc.StateList.RowTimes[7]);
+  QTest::mouseClick(page->View->viewport(), Qt::LeftButton, {}, QPoint(x, 300));
+  EXPECT_EQ(doc.StateList.SelRow, 7);
+}
+
+TEST(MainForm, StateListSaveAsksBeforeOverwritingAndKeepsTheOldFileOnFailure) {
+  TFormFixture f;
+  ASSERT_EQ(WriteSampleDocuments(f.Dir.path().toStdString()), "");
+  ASSERT_TRUE(f.Form.OpenFile(f.Path("spi_sample.olm")));
+  TDocument& doc = f.Form.CurrentPage->Doc;
+  QApplication::processEvents();
+  const QString target = f.Path("list.txt");
+  auto contents = [](const QString& Name) {
+    QFile file(Name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  QFile old(target);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+
+  QString answer = target;
+  f.Form.AskTextFileName = [&] { return answer; };
+  f.Boxes.Answer = QMessageBox::No;
+  f.Form.StateListSaveAction->trigger();
+  ASSERT_EQ(f.Boxes.Boxes.size(), 1u);
+  EXPECT_EQ(f.Boxes.Boxes[0].Caption, "Warning");
+  EXPECT_EQ(f.Boxes.Boxes[0].Text, "File Exists. Overwrite?");
+  EXPECT_EQ(contents(target), "old");
+
+  f.Boxes.Answer = QMessageBox::Yes;
+  f.Form.StateListSaveAction->trigger();
+  EXPECT_EQ(contents(target).toStdString(), doc.StateList.ExportText()) << "what olm export writes";
+
+  // A target that cannot be written: a message, and nothing else touched.
+  answer = f.Path("no-such-folder/list.txt");
+  f.Boxes.Boxes.clear();
+  f.Form.StateListSaveAction->trigger();
+  ASSERT_EQ(f.Boxes.Boxes.size(), 1u);
+  EXPECT_EQ(f.Boxes.Boxes[0].Caption, "Error");
+  EXPECT_EQ(contents(target).toStdString(), doc.StateList.ExportText());
+  EXPECT_EQ(QDir(f.Dir.path()).entryList({"*.saving-*"}).size(), 0) << "no temporary file left";
+}
+
+TEST(MainForm, EachPageBringsItsOwnMeasurementList) {
+  TFormFixture f;
+  f.Form.NewPage();
+  TAnlForm* first = f.Form.CurrentPage;
+  f.Form.NewPage();
+  TAnlForm* second = f.Form.CurrentPage;
+  EXPECT_EQ(f.Form.MeasurementStack->currentWidget(), static_cast<QWidget*>(second->MeasurementList));
+  f.Form.PageControl->setCurrentIndex(0);
+  EXPECT_EQ(f.Form.MeasurementStack->currentWidget(), static_cast<QWidget*>(first->MeasurementList));
+  f.Form.CloseAll();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(f.Form.MeasurementStack->currentIndex(), 0);
+  EXPECT_EQ(f.Form.MeasurementStack->count(), 1) << "the lists went with their pages";
 }

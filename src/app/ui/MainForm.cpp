@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QHBoxLayout>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -28,6 +30,10 @@
 #include "view/ui/AnlForm.h"
 #include "view/ui/NamesGrid.h"
 #include "view/ui/ViewDialogs.h"
+#include "measure/ui/MeasurementDialogs.h"
+#include "measure/ui/MeasurementListView.h"
+#include "statelist/ui/ArrangeColumnsForm.h"
+#include "statelist/ui/StateListView.h"
 
 #include "file/DocumentFile.h"
 
@@ -54,7 +60,11 @@ QString FileNameText(const std::string& Name) { return QFile::decodeName(QByteAr
 }  // namespace
 
 TMainForm::TMainForm(QWidget* Parent)
-    : QMainWindow(Parent), Host(new TPageHost(*this)), Dialogs(std::make_unique<TViewDialogs>()) {
+    : QMainWindow(Parent),
+      Host(new TPageHost(*this)),
+      Dialogs(std::make_unique<TViewDialogs>()),
+      MeasureDialogs(std::make_unique<TMeasurementDialogs>()),
+      ArrangeDialog(std::make_unique<TArrangeColumnStateListForm>()) {
   setObjectName("MainForm");
   resize(1280, 800);
   PageControl = new QTabWidget(this);
@@ -76,7 +86,17 @@ TMainForm::TMainForm(QWidget* Parent)
     for (int i = 0; i < PageControl->count(); ++i)
       tabMenu->addAction(PageControl->tabText(i), this, [this, i] { PageControl->setCurrentIndex(i); });
   });
-  PageControl->setCornerWidget(tabList, Qt::TopRightCorner);
+  // Beside the tab list, the button that shows and hides the page's state list.
+  auto* corner = new QWidget(PageControl);
+  auto* cornerLayout = new QHBoxLayout(corner);
+  cornerLayout->setContentsMargins(0, 0, 0, 0);
+  cornerLayout->setSpacing(0);
+  ProtocolButton = new QToolButton(corner);
+  ProtocolButton->setAutoRaise(true);
+  cornerLayout->addWidget(ProtocolButton);
+  tabList->setParent(corner);
+  cornerLayout->addWidget(tabList);
+  PageControl->setCornerWidget(corner, Qt::TopRightCorner);
 
   CreateActions();
   CreateMenus();
@@ -85,6 +105,7 @@ TMainForm::TMainForm(QWidget* Parent)
   CreateStatusBar();
   ConnectActions();
 
+  ProtocolButton->setDefaultAction(ShowHideProtocolAction);
   connect(PageControl, &QTabWidget::currentChanged, this, [this](int) { TabChanged(); });
   connect(PageControl, &QTabWidget::tabCloseRequested, this, [this](int Index) {
     PageControl->setCurrentIndex(Index);
@@ -106,6 +127,11 @@ TMainForm::TMainForm(QWidget* Parent)
   };
   AskSaveFileName = [this](const QString& Current) {
     return QFileDialog::getSaveFileName(this, "Save As", Current, "OLM Files (*.olm);;All Files (*)");
+  };
+  // The window asks about an existing file itself.
+  AskTextFileName = [this] {
+    return QFileDialog::getSaveFileName(this, "Save", QString(), "Text Files (*.txt);;All Files (*.*)", nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
   };
 
   UntitledCount = 0;
@@ -323,7 +349,9 @@ void TMainForm::CreateDocks() {
   MeasurementsDock = new QDockWidget("Measurements", this);
   MeasurementsDock->setObjectName("MeasurementsDock");
   MeasurementsDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  MeasurementsDock->setWidget(new QWidget(MeasurementsDock));
+  MeasurementStack = new QStackedWidget(MeasurementsDock);
+  MeasurementStack->addWidget(new QWidget(MeasurementStack));  // shown while there is no page
+  MeasurementsDock->setWidget(MeasurementStack);
   addDockWidget(Qt::BottomDockWidgetArea, MessagesDock);
   addDockWidget(Qt::BottomDockWidgetArea, MeasurementsDock);
   tabifyDockWidget(MessagesDock, MeasurementsDock);
@@ -403,7 +431,7 @@ void TMainForm::ConnectActions() {
     UpdateCommands();
   });
   On(SyncToWFViewAction, [this] {
-    ForCurrent([this](TAnlForm& P) { P.Doc.StateList.Synchronized = SyncToWFViewAction->isChecked(); });
+    ForCurrent([this](TAnlForm& P) { P.Doc.SetStateListSynchronized(SyncToWFViewAction->isChecked()); });
     UpdateCommands();
   });
   On(SelectModeAction, [this] { SetEditorMode(amSelect); });
@@ -416,6 +444,16 @@ void TMainForm::ConnectActions() {
   On(PropertiesAction, [this] { ForCurrent([](TAnlForm& P) { P.EditProperties(); }); });
   On(GotoTimeAction, [this] { ForCurrent([](TAnlForm& P) { P.GoToTime(); }); });
   On(DeleteSelMeasurementAction, [this] { ForCurrent([](TAnlForm& P) { P.Doc.DeleteSelectedMeasurements(); }); });
+  On(NewTimeIntervalAction, [this] { ForCurrent([](TAnlForm& P) { P.MeasurementList->NewTimeInterval(); }); });
+  On(NewValueAtAction, [this] { ForCurrent([](TAnlForm& P) { P.MeasurementList->NewValueAt(); }); });
+  On(MeasurementPropertiesAction,
+     [this] { ForCurrent([](TAnlForm& P) { P.MeasurementList->EditFocusedMeasurement(); }); });
+  On(MeasurementListRefreshAction, [this] { ForCurrent([](TAnlForm& P) { P.MeasurementList->Refresh(); }); });
+  On(SetListViewAction, [this] { ForCurrent([](TAnlForm& P) { P.MeasurementList->SetReportStyle(false); }); });
+  On(SetReportViewAction, [this] { ForCurrent([](TAnlForm& P) { P.MeasurementList->SetReportStyle(true); }); });
+  On(ArrangeColumnStateListAction, [this] { ForCurrent([](TAnlForm& P) { P.ArrangeColumns(); }); });
+  On(StateListCopyAction, [this] { ForCurrent([](TAnlForm& P) { P.StateList->CopyToClipboard(); }); });
+  On(StateListSaveAction, [this] { ForCurrent([this](TAnlForm& P) { SaveStateList(P); }); });
 
   On(ContentsAction, [] {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/help/lanx.pdf"));
@@ -460,7 +498,9 @@ void TMainForm::UpdateCommands() {
 // ---- pages -----------------------------------------------------------------
 
 TAnlForm* TMainForm::CreatePage() {
-  auto* page = new TAnlForm(PageControl);
+  auto* page = new TAnlForm(PageControl, MeasureDialogs.get());
+  page->ArrangeDialog = ArrangeDialog.get();
+  MeasurementStack->addWidget(page->MeasurementList);
   TAnalyser* view = page->View;
   view->OnMouseMove = [this](TAnalyser*, const std::string& T0, const std::string& T1, const std::string& Dt, uint32_t) {
     StatusPanels[0]->setText(QString::fromStdString(T0));
@@ -503,11 +543,15 @@ TAnlForm* TMainForm::GetActivePage() const { return qobject_cast<TAnlForm*>(Page
 void TMainForm::TabChanged() {
   CurrentPage = GetActivePage();
   DisablePageCommands();
-  if (CurrentPage) CurrentPage = static_cast<TAnlForm*>(CurrentPage->ActivatePage());
+  if (CurrentPage)
+    CurrentPage = static_cast<TAnlForm*>(CurrentPage->ActivatePage());
+  else
+    MeasurementStack->setCurrentIndex(0);
 }
 
 void TMainForm::PageActivated(TAnlForm* Page) {
   CurrentPage = Page;
+  MeasurementStack->setCurrentWidget(Page->MeasurementList);
   Page->View->SetKeyboardMode(CurrentKeyboardMode);
   SetEditorMode(CurrentEditorMode);
 }
@@ -516,6 +560,17 @@ void TMainForm::SetEditorMode(TWFEditorMode Mode) {
   CurrentEditorMode = Mode;
   if (CurrentPage) CurrentPage->SetMode(Mode);
   UpdateCommands();
+}
+
+void TMainForm::SaveStateList(TAnlForm& Page) {
+  const QString name = AskTextFileName();
+  if (name.isEmpty()) return;
+  if (QFileInfo::exists(name) && ShowMessageBox(this, "Warning", "File Exists. Overwrite?", QMessageBox::Warning,
+                                                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return;
+  std::string error;
+  if (!Page.StateList->SaveToFile(FileNameBytes(name), error))
+    ShowMessageBox(this, "Error", QString::fromLatin1(error.c_str()), QMessageBox::Critical);
 }
 
 void TMainForm::DisablePageCommands() {

@@ -18,12 +18,16 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTabWidget;
+class QToolButton;
 class QTextEdit;
 class QDockWidget;
 class TAnlForm;
 class TDocument;
 class TPageHost;
+class QStackedWidget;
 struct TViewDialogs;
+struct TMeasurementDialogs;
+class TArrangeColumnStateListForm;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -55,7 +59,9 @@ public:
   QDockWidget* MessagesDock = nullptr;
   QDockWidget* MeasurementsDock = nullptr;
   QTextEdit* Messages = nullptr;
+  QStackedWidget* MeasurementStack = nullptr;  // each page's measurement list, the current page's in front
   QMenu* RecentFilesMenu = nullptr;
+  QToolButton* ProtocolButton = nullptr;  // the page's state list, shown or hidden
   QLabel* StatusPanels[5] = {};
 
   TAnlForm* CurrentPage = nullptr;
@@ -68,6 +74,7 @@ public:
   // The file dialogs; the tests answer them instead of a user.
   std::function<QStringList()> AskOpenFileNames;
   std::function<QString(const QString& Current)> AskSaveFileName;
+  std::function<QString()> AskTextFileName;  // the state list's text export
 
   TAnlForm* CreatePage();
   void NewPage();
@@ -112,6 +119,10 @@ private:
   std::vector<QAction*> CommandActions;  // by TCommand
   std::set<QAction*> Handled;
   TPageHost* Host = nullptr;
-  std::unique_ptr<TViewDialogs> Dialogs;  // the pages' cursor, comment and go-to dialogs
+  // The dialogs the pages share: cursors, comments, go to time, measurements, columns.
+  std::unique_ptr<TViewDialogs> Dialogs;
+  std::unique_ptr<TMeasurementDialogs> MeasureDialogs;
+  std::unique_ptr<TArrangeColumnStateListForm> ArrangeDialog;
+  void SaveStateList(TAnlForm& Page);
   std::vector<TAnlForm*> LoadedPages;  // pages made by the file being read
 };

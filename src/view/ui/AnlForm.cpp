@@ -23,6 +23,10 @@
 #include "view/ui/QtTraceCanvas.h"
 #include "view/ui/ColorCombo.h"
 #include "view/ui/ViewDialogs.h"
+#include "measure/ui/MeasurementDialogs.h"
+#include "measure/ui/MeasurementListView.h"
+#include "statelist/ui/ArrangeColumnsForm.h"
+#include "statelist/ui/StateListView.h"
 
 #include "file/DocumentFile.h"
 
@@ -30,7 +34,7 @@ namespace {
 QString Latin1(const std::string& S) { return QString::fromLatin1(S.data(), static_cast<qsizetype>(S.size())); }
 }  // namespace
 
-TAnlForm::TAnlForm(QWidget* Parent) : TBasePage(Parent) {
+TAnlForm::TAnlForm(QWidget* Parent, TMeasurementDialogs* SharedMeasureDialogs) : TBasePage(Parent) {
   setWindowTitle("Analyzer Page");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -63,12 +67,10 @@ TAnlForm::TAnlForm(QWidget* Parent) : TBasePage(Parent) {
   const int textHeight = HeaderCtrl->fontMetrics().height();
   HeaderCtrl->setFixedHeight(std::max(THeaderCtrl::DefaultHeight, 2 * textHeight + 7 + 9));
 
-  StateListPane = new QWidget(Splitter);
-  StateListPane->setObjectName("StateListPane");
-  StateListPane->setAutoFillBackground(true);
-  QPalette pal = StateListPane->palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  StateListPane->setPalette(pal);
+  StateList = new TStateListView(Doc, Splitter);
+  StateList->setObjectName("StateListPane");
+  StateList->SetHeaderHeight(HeaderCtrl->height());
+  StateListPane = StateList;
   Splitter->addWidget(WaveArea);
   Splitter->addWidget(StateListPane);
   Splitter->setStretchFactor(0, 1);
@@ -97,11 +99,8 @@ TAnlForm::TAnlForm(QWidget* Parent) : TBasePage(Parent) {
   View->OnStatusText = [this](TAnalyser*, const std::string& Text) { LocalTime->setText(Latin1(Text)); };
 
   View->IsSynchronized = [this] { return Synchronized; };
-  View->OnPopup = [this](const QPoint& At) {
-    QMenu menu;
-    BuildViewPopup(menu);
-    menu.exec(At);
-  };
+  View->OnPopup = [this](const QPoint& At) { ShowPopup([this](QMenu& M) { BuildViewPopup(M); }, At); };
+  StateList->OnPopup = [this](const QPoint& At) { ShowPopup([this](QMenu& M) { BuildStateListPopup(M); }, At); };
   NamesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(NamesGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
     // The popup acts on the row under the mouse.
@@ -112,6 +111,13 @@ TAnlForm::TAnlForm(QWidget* Parent) : TBasePage(Parent) {
     menu.exec(NamesGrid->viewport()->mapToGlobal(At));
   });
 
+  if (!SharedMeasureDialogs) OwnMeasureDialogs = std::make_unique<TMeasurementDialogs>();
+  MeasurementList =
+      new TMeasurementListView(Doc, SharedMeasureDialogs ? *SharedMeasureDialogs : *OwnMeasureDialogs);
+  MeasurementList->OnPopup = [this](const QPoint& At) {
+    ShowPopup([this](QMenu& M) { BuildMeasurementPopup(M); }, At);
+  };
+
   // New traces are as tall as a new row of the names grid.
   Doc.NewTraceHeight = TNamesGrid::DefaultRowHeight + 1;
   Listen([this](uint32_t Changes) {
@@ -119,7 +125,17 @@ TAnlForm::TAnlForm(QWidget* Parent) : TBasePage(Parent) {
   });
 }
 
-TAnlForm::~TAnlForm() = default;
+TAnlForm::~TAnlForm() {
+  // The list shows this page's document from the main window's panel; the
+  // panel may have gone first when the whole window closes.
+  delete MeasurementList.data();
+}
+
+void TAnlForm::ShowPopup(const std::function<void(QMenu&)>& Build, const QPoint& At) {
+  QMenu menu;
+  Build(menu);
+  menu.exec(At);
+}
 
 TViewDialogs& TAnlForm::TheDialogs() {
   if (Dialogs) return *Dialogs;
@@ -255,6 +271,34 @@ void TAnlForm::BuildViewPopup(QMenu& Menu) {
   Menu.addSeparator();
   command(cmProperties);
   command(cmClose);
+}
+
+void TAnlForm::BuildStateListPopup(QMenu& Menu) {
+  for (int id : {int(cmArrangeColumns), -1, int(cmSyncToWFView), -1, int(cmStateListCopy), int(cmStateListSave)}) {
+    if (id < 0)
+      Menu.addSeparator();
+    else if (QAction* a = Command(id))
+      Menu.addAction(a);
+  }
+}
+
+void TAnlForm::BuildMeasurementPopup(QMenu& Menu) {
+  for (int id : {int(cmNewTimeInterval), int(cmNewValueAt), int(cmDeleteMeasurement)})
+    if (QAction* a = Command(id)) Menu.addAction(a);
+  Menu.addSeparator();
+  QMenu* view = Menu.addMenu("View");
+  for (int id : {int(cmListView), int(cmReportView)})
+    if (QAction* a = Command(id)) view->addAction(a);
+  if (QAction* a = Command(cmMeasurementRefresh)) Menu.addAction(a);
+  Menu.addSeparator();
+  if (QAction* a = Command(cmMeasurementProperties)) Menu.addAction(a);
+}
+
+void TAnlForm::ArrangeColumns() {
+  if (!ArrangeDialog && !OwnArrangeDialog) OwnArrangeDialog = std::make_unique<TArrangeColumnStateListForm>();
+  TArrangeColumnStateListForm& d = ArrangeDialog ? *ArrangeDialog : *OwnArrangeDialog;
+  d.Fill(Doc);
+  if (RunDialog(d)) Doc.ArrangeStateList(d.Arrangement(Doc));
 }
 
 void TAnlForm::BuildGridPopup(QMenu& Menu) {

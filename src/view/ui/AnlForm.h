@@ -5,6 +5,7 @@
 // by dragging the ruler and turns the main window's commands into calls on
 // its parts.
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -16,6 +17,10 @@
 class QMenu;
 class QSplitter;
 struct TViewDialogs;
+struct TMeasurementDialogs;
+class TStateListView;
+class TMeasurementListView;
+class TArrangeColumnStateListForm;
 class QStatusBar;
 class QLabel;
 class TAnalyser;
@@ -25,13 +30,19 @@ class THeaderCtrl;
 class TAnlForm : public TBasePage {
   Q_OBJECT
 public:
-  explicit TAnlForm(QWidget* Parent = nullptr);
+  // The measurement dialogs are the main window's, shared by its pages; a
+  // page on its own makes its own.
+  explicit TAnlForm(QWidget* Parent = nullptr, TMeasurementDialogs* SharedMeasureDialogs = nullptr);
   ~TAnlForm() override;
 
   THeaderCtrl* HeaderCtrl = nullptr;
   TNamesGrid* NamesGrid = nullptr;
   TAnalyser* View = nullptr;
-  QWidget* StateListPane = nullptr;  // the state list's place
+  TStateListView* StateList = nullptr;
+  QWidget* StateListPane = nullptr;  // the state list's place in the splitter
+  // The page's measurement list; it lives in the main window's panel, but
+  // goes with the page.
+  QPointer<TMeasurementListView> MeasurementList;
   QSplitter* Splitter = nullptr;
   QStatusBar* LocalStatusBar = nullptr;
   bool Synchronized = false;
@@ -44,6 +55,8 @@ public:
   // The cursor, comment and go-to dialogs, shared by every page of the main
   // window; a page on its own makes its own.
   TViewDialogs* Dialogs = nullptr;
+  // The arrange-columns dialog, shared the same way.
+  TArrangeColumnStateListForm* ArrangeDialog = nullptr;
 
   TBasePage* ActivatePage() override;
   bool SaveToFile(const std::string& Name, std::string& Error) override;
@@ -80,6 +93,10 @@ public:
   // The popups, built as they open (the tests read them without opening them).
   void BuildViewPopup(QMenu& Menu);
   void BuildGridPopup(QMenu& Menu);
+  void BuildStateListPopup(QMenu& Menu);
+  void BuildMeasurementPopup(QMenu& Menu);
+  // The arrange-columns dialog; OK applies it.
+  void ArrangeColumns();
   // Keeps ruler, grid and view aligned with the header sections.
   void LayoutParts();
   // Paints the ruler for the view's window (also used by the tests).
@@ -99,6 +116,9 @@ private:
                       const std::function<void(int)>& Do);
   void AddItems(QMenu& Sub, const std::vector<std::string>& Names, bool Cursors, const std::function<void(int)>& Do);
   std::unique_ptr<TViewDialogs> OwnDialogs;
+  std::unique_ptr<TMeasurementDialogs> OwnMeasureDialogs;
+  std::unique_ptr<TArrangeColumnStateListForm> OwnArrangeDialog;
+  void ShowPopup(const std::function<void(QMenu&)>& Build, const QPoint& At);
 
   QWidget* WaveArea = nullptr;
   QLabel* LocalTime = nullptr;

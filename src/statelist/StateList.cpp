@@ -180,6 +180,7 @@ void TStateList::ComputeRange() {
 }
 
 void TStateList::BuildRows() {
+  ++Builds;
   ValidateColumns();
   // Each column's store, looked up once for the whole pass.
   struct TScan {

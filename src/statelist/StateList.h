@@ -77,6 +77,9 @@ public:
   std::function<void(TStateList*, int Index, int64_t BegTime, int64_t EndTime)> OnClick;
 
   int RowCount() const { return static_cast<int>(RowTimes.size()); }
+  // Counts the builds of the rows: a view that saw this number knows the
+  // rows hold every change made before that build.
+  uint64_t Builds = 0;
 
   // Trace must be one of the page's traces; any other is ignored.
   void AddTraceColumn(TWaveForm* Trace, int Position);

@@ -167,10 +167,16 @@ void TStateListView::DocumentChanged(uint32_t Changes) {
   // Every dcStateList would otherwise rebuild all rows: a selection, a moved
   // origin or the synchronisation flag arrive as dcStateList too, and a
   // rebuild costs a pass over every row. Those leave the rows' sources alone.
-  if (Changes & (dcTraces | dcSamples | dcLoaded))
+  if (Doc.StateList.Builds != SeenBuilds) {
+    // The document rebuilt the rows itself, after whatever it changed.
+    RowsStale = false;
+    SeenBuilds = Doc.StateList.Builds;
+    BuiltFrom = RowsKey();
+  } else if (Changes & (dcTraces | dcSamples | dcLoaded)) {
     RowsStale = true;
-  else if ((Changes & dcStateList) && !(RowsKey() == BuiltFrom))
+  } else if ((Changes & dcStateList) && !(RowsKey() == BuiltFrom)) {
     RowsStale = true;
+  }
   // A loaded document or a new capture starts at its first row.
   if (Changes & dcLoaded) verticalScrollBar()->setValue(0);
   if (Changes & (dcTraces | dcStateList | dcLoaded)) {
@@ -198,6 +204,7 @@ void TStateListView::EnsureRows() {
   if (!RowsStale) return;
   RowsStale = false;
   Doc.StateList.RefreshList();
+  SeenBuilds = Doc.StateList.Builds;
   BuiltFrom = RowsKey();
   KnownSelRow = Doc.StateList.SelRow;
   SyncHeader();

@@ -99,6 +99,7 @@ private:
   QStandardItemModel* HeaderModel = nullptr;
   int HeaderHeightValue = 0;
   bool RowsStale = true;
+  uint64_t SeenBuilds = 0;  // the state list's build count when the rows were last taken
   TRowsKey BuiltFrom;
   std::vector<TShownSection> Shown;
   bool SyncingHeader = false;

@@ -11,6 +11,8 @@
 #include "protocols/ProtInfo.h"
 
 class TProtocol;
+class TWaveForm;
+class TWaveFormList;
 
 // A channel combo box or list box: its items carry traces.
 class TTraceItems : public TItemsControl {
@@ -130,11 +132,24 @@ public:
   // The protocol half.
   virtual TProtocolItems& ProtocolSelectBox() = 0;
   virtual void SetProtocolInfoText(const std::string& Text) = 0;  // caption and hint
+
+  // Navigation between the protocol groups and their entries, the same for
+  // every dialog (BusDialog.cpp).
   // Shows the registry entry Name at its level and selects it; false when unknown.
-  virtual bool SelectProtocol(const std::string& Name) = 0;
+  virtual bool SelectProtocol(const std::string& Name);
   // Lists the registry entries whose Groups contain Set (hidden ones never).
-  virtual void FillProtocolBox(const TProtSet& Set) = 0;
-  virtual void ProtocolSelectBoxClick() = 0;
+  void FillProtocolBox(const TProtSet& Set);
+  // The combo's selection changed: the selected entry's settings are shown.
+  void ProtocolSelectBoxClick();
+  // The prototype whose settings are shown; it stays between uses.
+  TProtocol* Shown = nullptr;
+  // The entry a new bus starts with.
+  std::string LastProtocolName = "gproall";
+
+  // Before the dialog is shown: the channel lists from the page's signals
+  // and the serial defaults; then the new-bus defaults (Bus none) or the
+  // look and settings of Bus.
+  void PrepareDialog(TWaveFormList& Traces, TWaveForm* Bus);
 
   // The settings frames.
   virtual TProtGroupFrame& GroupFrame() = 0;

@@ -1,7 +1,6 @@
 #pragma once
 // A bus properties dialog without windows: plain controls that remember what
-// the decoders did to them. Protocol navigation follows the registry the way
-// the real dialog does, so group and "..." entries can be exercised.
+// the decoders did to them. The protocol navigation is the dialogs' own.
 
 #include <string>
 #include <vector>
@@ -145,7 +144,6 @@ public:
   std::string Info;
   std::vector<std::string> Selected;  // every SelectProtocol name, in order
   TFakeProtocolItems Box;
-  TProtocol* Shown = nullptr;  // prototype whose settings are shown
   TFakeGroupFrame Group;
   TFakeFourLineFrame MW, SPI;
   TFakeI2CFrame I2C;
@@ -165,31 +163,7 @@ public:
 
   bool SelectProtocol(const std::string& N) override {
     Selected.push_back(N);
-    TProtocol* entry = ProtocolRegistry().FindByName(N);
-    if (!entry) return false;
-    if (!(entry->Groups == TProtSet{pgGroup})) {
-      FillProtocolBox(entry->Groups);
-      ProtocolRegistry().InsertIntoCombo(&Box, 0, "exit");
-    } else {
-      FillProtocolBox({pgGroup});
-    }
-    Box.SetItemIndex(Box.IndexOfText(entry->Caption));
-    ProtocolSelectBoxClick();
-    return true;
-  }
-  void FillProtocolBox(const TProtSet& Set) override {
-    Box.Clear();
-    for (const auto& p : ProtocolRegistry())
-      if (p->Groups.ContainsAll(Set) && !p->Groups.Contains(pgHidden)) Box.AddItem(p->Caption, p.get());
-    ProtocolSelectBoxClick();
-  }
-  void ProtocolSelectBoxClick() override {
-    TProtocol* p = Box.SelectedObject();
-    if (!p) return;
-    if (Shown) Shown->HideSettings(*this);
-    Shown = p;
-    p->ShowSettings(*this);
-    p->SettingsShown(*this);
+    return TBusDialog::SelectProtocol(N);
   }
   TProtGroupFrame& GroupFrame() override { return Group; }
   TFourLineFrame& MWFrame() override { return MW; }

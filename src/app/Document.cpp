@@ -135,6 +135,21 @@ void TDocument::RenameTrace(int Index, const std::string& Name) {
   TracesChanged(dcTraces | dcStateList);
 }
 
+void TDocument::SetSignalProperties(TWaveForm* Signal, const std::string& Name, TColor Color, int Channel) {
+  if (Traces.IndexOf(Signal) < 0 || Signal->IsBus()) return;
+  Signal->Data->Name = Name;
+  Signal->LineColor = Color;
+  Signal->Data->Channel = Channel >= 0 && Channel <= 15 ? Channel : 16;
+  StateList.BuildHeader();
+  TracesChanged(dcTraces | dcStateList);
+}
+
+void TDocument::SetVisibilities(const std::vector<bool>& Visible) {
+  for (int i = 0; i < Traces.Count() && i < static_cast<int>(Visible.size()); ++i)
+    Traces.SetVisible(i, Visible[i]);
+  TracesChanged(dcTraces);
+}
+
 void TDocument::SetCurrentRow(int Row) {
   if (Row < -1 || Row >= Traces.Count()) Row = -1;
   if (Row == Traces.CurrentIndex) return;

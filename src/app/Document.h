@@ -76,6 +76,10 @@ public:
   void InvertTrace(int Index);
   void SetTraceVisible(int Index, bool Visible);
   void RenameTrace(int Index, const std::string& Name);
+  // The Signal Properties dialog's answer; Channel 16 is "not connected".
+  void SetSignalProperties(TWaveForm* Signal, const std::string& Name, TColor Color, int Channel);
+  // The visibility dialog's answer, one flag per trace in list order.
+  void SetVisibilities(const std::vector<bool>& Visible);
   // The row the trace commands act on; -1 for none.
   void SetCurrentRow(int Row);
   int CurrentRow() const;

@@ -8,6 +8,13 @@
 #include "protocols/BusDialog.h"
 #include "protocols/ProtocolList.h"
 
+// Frames remember when they were last brought to the front, so that a test
+// can tell which one is in front.
+inline int NextFrontStamp() {
+  static int stamp = 0;
+  return ++stamp;
+}
+
 class TFakeTraceItems : public TTraceItems {
 public:
   struct Item {
@@ -79,7 +86,8 @@ public:
   TFakeProtocolItems List;
   std::function<void(int)> Click;
   int Fronts = 0;
-  void BringToFront() override { ++Fronts; }
+  int FrontedAt = 0;
+  void BringToFront() override { ++Fronts; FrontedAt = NextFrontStamp(); }
   TProtocolItems& ProtocolList() override { return List; }
   void SetListClick(std::function<void(int)> H) override { Click = std::move(H); }
 };
@@ -88,7 +96,8 @@ class TFakeI2CFrame : public TI2CProtFrame {
 public:
   TFakeTraceItems SCL, SDA;
   int Fronts = 0;
-  void BringToFront() override { ++Fronts; }
+  int FrontedAt = 0;
+  void BringToFront() override { ++Fronts; FrontedAt = NextFrontStamp(); }
   TTraceItems& SCLCombo() override { return SCL; }
   TTraceItems& SDACombo() override { return SDA; }
 };
@@ -97,7 +106,8 @@ class TFakeFourLineFrame : public TFourLineFrame {
 public:
   TFakeTraceItems CLK, DI, DO, CS;
   int Fronts = 0;
-  void BringToFront() override { ++Fronts; }
+  int FrontedAt = 0;
+  void BringToFront() override { ++Fronts; FrontedAt = NextFrontStamp(); }
   TTraceItems& CLKCombo() override { return CLK; }
   TTraceItems& DICombo() override { return DI; }
   TTraceItems& DOCombo() override { return DO; }
@@ -111,7 +121,8 @@ public:
   int Parity = 0;
   bool LSB = true, MSB = false;
   int Fronts = 0;
-  void BringToFront() override { ++Fronts; }
+  int FrontedAt = 0;
+  void BringToFront() override { ++Fronts; FrontedAt = NextFrontStamp(); }
   TTraceItems& RxDCombo() override { return RxD; }
   std::string BaudRateText() const override { return Baud; }
   void SetBaudRateText(const std::string& T) override { Baud = T; }
@@ -131,7 +142,8 @@ class TFakeParallelFrame : public TParallelProtFrame {
 public:
   TFakeTraceItems Available, Chosen;
   int Fronts = 0;
-  void BringToFront() override { ++Fronts; }
+  int FrontedAt = 0;
+  void BringToFront() override { ++Fronts; FrontedAt = NextFrontStamp(); }
   TTraceItems& WaveFormListBox() override { return Available; }
   TTraceItems& SelWaveFormListBox() override { return Chosen; }
 };
@@ -171,4 +183,23 @@ public:
   TFourLineFrame& SPIFrame() override { return SPI; }
   TASerProtFrame& ASerFrame() override { return ASer; }
   TParallelProtFrame& ParallelFrame() override { return Parallel; }
+
+  // The frame brought to the front last, none before the first.
+  TSettingsFrame* FrontFrame() {
+    TSettingsFrame* front = nullptr;
+    int at = 0;
+    auto consider = [&](TSettingsFrame& Frame, int FrontedAt) {
+      if (FrontedAt > at) {
+        front = &Frame;
+        at = FrontedAt;
+      }
+    };
+    consider(Group, Group.FrontedAt);
+    consider(MW, MW.FrontedAt);
+    consider(I2C, I2C.FrontedAt);
+    consider(SPI, SPI.FrontedAt);
+    consider(ASer, ASer.FrontedAt);
+    consider(Parallel, Parallel.FrontedAt);
+    return front;
+  }
 };

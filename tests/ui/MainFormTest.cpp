@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
+#include <QTextEdit>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
@@ -21,6 +23,7 @@
 
 #include "app/ui/DialogRunner.h"
 #include "app/ui/MainForm.h"
+#include "app/ui/QtClipboard.h"
 #include "file/DocumentFile.h"
 #include "ui/UiTest.h"
 #include "view/ui/Analyser.h"
@@ -134,13 +137,19 @@ TEST(MainForm, ModifiedPagesAskBeforeClosing) {
   f.Form.ClosePage();
   EXPECT_EQ(f.Form.PageControl->count(), 0);
 
+  // Close All asks about each modified page and stops at a Cancel.
   f.Form.NewPage();
   f.Form.NewPage();
   f.Form.CurrentPage->AddSignal();
   const size_t asked = f.Boxes.Boxes.size();
+  f.Boxes.Answer = QMessageBox::Cancel;
+  f.Form.CloseAll();
+  EXPECT_EQ(f.Form.PageControl->count(), 2) << "nothing is lost";
+  EXPECT_EQ(f.Boxes.Boxes.size(), asked + 1);
+  f.Boxes.Answer = QMessageBox::No;
   f.Form.CloseAll();
   EXPECT_EQ(f.Form.PageControl->count(), 0);
-  EXPECT_EQ(f.Boxes.Boxes.size(), asked) << "Close All does not ask";
+  EXPECT_EQ(f.Boxes.Boxes.size(), asked + 2) << "only the modified page was asked about";
 }
 
 TEST(MainForm, OpenReportsMissingAndUnknownFilesAndGoesOn) {
@@ -344,7 +353,7 @@ TEST(MainForm, CommandsFollowThePageState) {
   EXPECT_TRUE(f.Form.DeleteSignalBusFromSLViewAction->isEnabled());
 
   // A command whose dialog is not there yet is never offered.
-  for (QAction* a : {f.Form.AddBusAction, f.Form.SignalPropertiesAction, f.Form.AboutAction, f.Form.RunAnalyzerAction})
+  for (QAction* a : {f.Form.AboutAction, f.Form.RunAnalyzerAction, f.Form.CheckUpdatesAction})
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   f.Form.SelectModeAction->trigger();
 }
@@ -508,4 +517,22 @@ TEST(MainForm, EachPageBringsItsOwnMeasurementList) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(f.Form.MeasurementStack->currentIndex(), 0);
   EXPECT_EQ(f.Form.MeasurementStack->count(), 1) << "the lists went with their pages";
+}
+
+TEST(MainForm, ShutDownLeavesOtherProgramsClipboardAlone) {
+  TFormFixture f;
+  QApplication::clipboard()->setText("someone else's text");
+  f.Form.close();
+  EXPECT_EQ(QApplication::clipboard()->text(), "someone else's text");
+  TQtClipboard::Instance().SetData("CF_OLM_WaveForm", {1, 2, 3});
+  f.Form.show();
+  f.Form.close();
+  EXPECT_FALSE(TQtClipboard::Instance().HasFormat("CF_OLM_WaveForm")) << "our traces go with the program";
+}
+
+TEST(MainForm, TaskResultsGoToTheMessagesPanel) {
+  TFormFixture f;
+  f.Form.ReportTaskResult(1, 3, false, "");
+  f.Form.ReportTaskResult(7, 0, false, "");
+  EXPECT_EQ(f.Form.Messages->toPlainText(), "Reading:  3 Errors Found\nConnecting: Success");
 }

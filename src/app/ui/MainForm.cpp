@@ -24,11 +24,16 @@
 #include <QUrl>
 
 #include "app/CommandState.h"
+#include "app/TaskResult.h"
 #include "app/Document.h"
+#include "app/ui/CustomizeForm.h"
+#include "app/ui/DialogRunner.h"
 #include "app/ui/MessageBoxes.h"
+#include "app/ui/QtClipboard.h"
 #include "view/ui/Analyser.h"
 #include "view/ui/AnlForm.h"
 #include "view/ui/NamesGrid.h"
+#include "view/ui/TraceDialogs.h"
 #include "view/ui/ViewDialogs.h"
 #include "measure/ui/MeasurementDialogs.h"
 #include "measure/ui/MeasurementListView.h"
@@ -64,7 +69,8 @@ TMainForm::TMainForm(QWidget* Parent)
       Host(new TPageHost(*this)),
       Dialogs(std::make_unique<TViewDialogs>()),
       MeasureDialogs(std::make_unique<TMeasurementDialogs>()),
-      ArrangeDialog(std::make_unique<TArrangeColumnStateListForm>()) {
+      ArrangeDialog(std::make_unique<TArrangeColumnStateListForm>()),
+      TraceDialogs(std::make_unique<TTraceDialogs>()) {
   setObjectName("MainForm");
   resize(1280, 800);
   PageControl = new QTabWidget(this);
@@ -316,6 +322,7 @@ void TMainForm::CreateToolBars() {
   auto make = [this](const char* Name) {
     QToolBar* bar = addToolBar(Name);
     bar->setObjectName(Name);
+    ToolBars.push_back(bar);
     // Pictures where there are any, the caption otherwise; the hint names every button.
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->setIconSize(QSize(16, 16));
@@ -452,9 +459,17 @@ void TMainForm::ConnectActions() {
   On(SetListViewAction, [this] { ForCurrent([](TAnlForm& P) { P.MeasurementList->SetReportStyle(false); }); });
   On(SetReportViewAction, [this] { ForCurrent([](TAnlForm& P) { P.MeasurementList->SetReportStyle(true); }); });
   On(ArrangeColumnStateListAction, [this] { ForCurrent([](TAnlForm& P) { P.ArrangeColumns(); }); });
+  On(AddBusAction, [this] { ForCurrent([](TAnlForm& P) { P.AddBus(); }); });
+  On(SignalPropertiesAction, [this] { ForCurrent([](TAnlForm& P) { P.EditTraceProperties(); }); });
+  On(SignalBusVisibilityAction, [this] { ForCurrent([](TAnlForm& P) { P.EditVisibility(); }); });
   On(StateListCopyAction, [this] { ForCurrent([](TAnlForm& P) { P.StateList->CopyToClipboard(); }); });
   On(StateListSaveAction, [this] { ForCurrent([this](TAnlForm& P) { SaveStateList(P); }); });
 
+  On(CustomizeAction, [this] {
+    TCustomizeForm form(Actions, ToolBars, this);
+    form.Fill();
+    if (RunDialog(form)) form.Apply();
+  });
   On(ContentsAction, [] {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/help/lanx.pdf"));
   });
@@ -500,6 +515,7 @@ void TMainForm::UpdateCommands() {
 TAnlForm* TMainForm::CreatePage() {
   auto* page = new TAnlForm(PageControl, MeasureDialogs.get());
   page->ArrangeDialog = ArrangeDialog.get();
+  page->TraceDialogs = TraceDialogs.get();
   MeasurementStack->addWidget(page->MeasurementList);
   TAnalyser* view = page->View;
   view->OnMouseMove = [this](TAnalyser*, const std::string& T0, const std::string& T1, const std::string& Dt, uint32_t) {
@@ -560,6 +576,18 @@ void TMainForm::SetEditorMode(TWFEditorMode Mode) {
   CurrentEditorMode = Mode;
   if (CurrentPage) CurrentPage->SetMode(Mode);
   UpdateCommands();
+}
+
+void TMainForm::ReportTaskResult(int Kind, int ErrorCount, bool UserBreak, const std::string& DeviceText) {
+  Messages->append(QString::fromLatin1(TaskResultLine(Kind, ErrorCount, UserBreak, DeviceText).c_str()));
+  if (ErrorCount > 0) show();
+  ShowLastMessage();
+}
+
+void TMainForm::ShowLastMessage() {
+  QCoreApplication::processEvents();
+  Messages->moveCursor(QTextCursor::End);
+  Messages->ensureCursorVisible();
 }
 
 void TMainForm::SaveStateList(TAnlForm& Page) {
@@ -643,7 +671,14 @@ void TMainForm::AddRecentFile(const QString& Name) {
 void TMainForm::RebuildRecentMenu() {
   RecentFilesMenu->clear();
   for (const QString& name : RecentFiles)
-    RecentFilesMenu->addAction(name, this, [this, name] { OpenFile(name); });
+    RecentFilesMenu->addAction(name, this, [this, name] {
+      // A file that has gone leaves the list; opening it says so.
+      if (!QFileInfo::exists(name)) {
+        RecentFiles.removeAll(name);
+        RebuildRecentMenu();
+      }
+      OpenFile(name);
+    });
   RecentFilesMenu->setEnabled(!RecentFiles.isEmpty());
 }
 
@@ -683,10 +718,12 @@ void TMainForm::ClosePage() {
 }
 
 void TMainForm::CloseAll() {
+  // Each modified page is asked about first; a Cancel keeps it and the rest.
   while (PageControl->count()) {
-    QWidget* page = PageControl->currentWidget();
+    auto* page = qobject_cast<TBasePage*>(PageControl->currentWidget());
+    if (page && !page->QuerySave()) break;
     PageControl->removeTab(PageControl->currentIndex());
-    page->deleteLater();
+    if (page) page->deleteLater();
   }
   TabChanged();
 }
@@ -704,6 +741,8 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     return;
   }
-  QApplication::clipboard()->clear();
+  // Copied traces lose their meaning with the program; another program's
+  // clipboard contents are none of its business.
+  if (TQtClipboard::Instance().HasFormat("CF_OLM_WaveForm")) QApplication::clipboard()->clear();
   Event->accept();
 }

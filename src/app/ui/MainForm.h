@@ -18,6 +18,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTabWidget;
+class QToolBar;
 class QToolButton;
 class QTextEdit;
 class QDockWidget;
@@ -26,6 +27,7 @@ class TDocument;
 class TPageHost;
 class QStackedWidget;
 struct TViewDialogs;
+struct TTraceDialogs;
 struct TMeasurementDialogs;
 class TArrangeColumnStateListForm;
 
@@ -54,6 +56,7 @@ public:
   QAction *CustomizeAction, *ContentsAction, *HomePageAction, *NewsAction, *CheckUpdatesAction, *AboutAction;
   // The one action list that the menus and tool bars are built from.
   std::vector<QAction*> Actions;
+  std::vector<QToolBar*> ToolBars;
 
   QTabWidget* PageControl = nullptr;
   QDockWidget* MessagesDock = nullptr;
@@ -92,6 +95,9 @@ public:
   void ClosePage();
   void CloseAll();
   void AddRecentFile(const QString& Name);
+  // A finished device task's line in the "Messages" panel, scrolled into view.
+  void ReportTaskResult(int Kind, int ErrorCount, bool UserBreak, const std::string& DeviceText);
+  void ShowLastMessage();
 
 protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -123,6 +129,7 @@ private:
   std::unique_ptr<TViewDialogs> Dialogs;
   std::unique_ptr<TMeasurementDialogs> MeasureDialogs;
   std::unique_ptr<TArrangeColumnStateListForm> ArrangeDialog;
+  std::unique_ptr<TTraceDialogs> TraceDialogs;
   void SaveStateList(TAnlForm& Page);
   std::vector<TAnlForm*> LoadedPages;  // pages made by the file being read
 };

@@ -22,6 +22,7 @@
 #include "view/ui/NamesGrid.h"
 #include "view/ui/QtTraceCanvas.h"
 #include "view/ui/ColorCombo.h"
+#include "view/ui/TraceDialogs.h"
 #include "view/ui/ViewDialogs.h"
 #include "measure/ui/MeasurementDialogs.h"
 #include "measure/ui/MeasurementListView.h"
@@ -299,6 +300,38 @@ void TAnlForm::ArrangeColumns() {
   TArrangeColumnStateListForm& d = ArrangeDialog ? *ArrangeDialog : *OwnArrangeDialog;
   d.Fill(Doc);
   if (RunDialog(d)) Doc.ArrangeStateList(d.Arrangement(Doc));
+}
+
+TTraceDialogs& TAnlForm::TheTraceDialogs() {
+  if (TraceDialogs) return *TraceDialogs;
+  if (!OwnTraceDialogs) OwnTraceDialogs = std::make_unique<TTraceDialogs>();
+  return *OwnTraceDialogs;
+}
+
+void TAnlForm::AddBus() {
+  TBusPropForm& d = TheTraceDialogs().Bus;
+  d.PrepareDialog(Doc.Traces, nullptr);
+  if (RunDialog(d)) Doc.AddBus(d);
+}
+
+void TAnlForm::EditTraceProperties() {
+  TWaveForm* trace = Doc.CurrentTrace();
+  if (!trace) return;
+  TTraceDialogs& dialogs = TheTraceDialogs();
+  if (trace->IsBus()) {
+    dialogs.Bus.PrepareDialog(Doc.Traces, trace);
+    if (RunDialog(dialogs.Bus)) Doc.ApplyBusDialog(trace, dialogs.Bus);
+  } else {
+    dialogs.Signal.Preset(*trace);
+    if (RunDialog(dialogs.Signal))
+      Doc.SetSignalProperties(trace, dialogs.Signal.Name(), dialogs.Signal.Color(), dialogs.Signal.Channel());
+  }
+}
+
+void TAnlForm::EditVisibility() {
+  TSignalBusVisibilityForm& d = TheTraceDialogs().Visibility;
+  d.Fill(Doc.Traces);
+  if (RunDialog(d)) Doc.SetVisibilities(d.Ticks());
 }
 
 void TAnlForm::BuildGridPopup(QMenu& Menu) {

@@ -17,6 +17,7 @@
 class QMenu;
 class QSplitter;
 struct TViewDialogs;
+struct TTraceDialogs;
 struct TMeasurementDialogs;
 class TStateListView;
 class TMeasurementListView;
@@ -55,8 +56,9 @@ public:
   // The cursor, comment and go-to dialogs, shared by every page of the main
   // window; a page on its own makes its own.
   TViewDialogs* Dialogs = nullptr;
-  // The arrange-columns dialog, shared the same way.
+  // The arrange-columns and trace dialogs, shared the same way.
   TArrangeColumnStateListForm* ArrangeDialog = nullptr;
+  TTraceDialogs* TraceDialogs = nullptr;
 
   TBasePage* ActivatePage() override;
   bool SaveToFile(const std::string& Name, std::string& Error) override;
@@ -97,6 +99,11 @@ public:
   void BuildMeasurementPopup(QMenu& Menu);
   // The arrange-columns dialog; OK applies it.
   void ArrangeColumns();
+  // The bus dialog for a new bus; the properties of the current row's trace
+  // (a bus's or a signal's dialog); the visibility of every trace.
+  void AddBus();
+  void EditTraceProperties();
+  void EditVisibility();
   // Keeps ruler, grid and view aligned with the header sections.
   void LayoutParts();
   // Paints the ruler for the view's window (also used by the tests).
@@ -118,6 +125,8 @@ private:
   std::unique_ptr<TViewDialogs> OwnDialogs;
   std::unique_ptr<TMeasurementDialogs> OwnMeasureDialogs;
   std::unique_ptr<TArrangeColumnStateListForm> OwnArrangeDialog;
+  std::unique_ptr<TTraceDialogs> OwnTraceDialogs;
+  TTraceDialogs& TheTraceDialogs();
   void ShowPopup(const std::function<void(QMenu&)>& Build, const QPoint& At);
 
   QWidget* WaveArea = nullptr;

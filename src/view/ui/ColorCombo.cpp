@@ -1,5 +1,6 @@
 #include "view/ui/ColorCombo.h"
 
+#include <QColorDialog>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -23,6 +24,7 @@ const TNamedColor NamedColors[] = {
 };
 
 const char* const CustomName = "Custom";
+const char* const OtherName = "Other...";
 
 QIcon Swatch(TColor Color) {
   QPixmap pixmap(16, 12);
@@ -35,14 +37,28 @@ QIcon Swatch(TColor Color) {
 
 QVariant Data(TColor Color) { return QVariant::fromValue<uint>(Color); }
 
+TColor FromQColor(const QColor& Color) {
+  return static_cast<TColor>(Color.red()) | static_cast<TColor>(Color.green()) << 8 |
+         static_cast<TColor>(Color.blue()) << 16;
+}
+
 }  // namespace
+
+std::function<bool(QColor& Color, QWidget* Parent)> TColorCombo::AskColor;
 
 TColorCombo::TColorCombo(QWidget* Parent) : QComboBox(Parent) {
   for (const TNamedColor& c : NamedColors) addItem(Swatch(c.Color), QString::fromLatin1(c.Name), Data(c.Color));
+  // No data: the entry is a command, never a colour.
+  addItem(QString::fromLatin1(OtherName));
   setCurrentIndex(0);
+  connect(this, &QComboBox::currentIndexChanged, this, &TColorCombo::IndexChanged);
 }
 
-TColor TColorCombo::Color() const { return currentIndex() < 0 ? 0 : static_cast<TColor>(currentData().toUInt()); }
+TColor TColorCombo::Color() const {
+  int i = currentIndex();
+  if (i == OtherIndex()) i = Shown;
+  return i < 0 || i >= OtherIndex() ? 0 : static_cast<TColor>(itemData(i).toUInt());
+}
 
 void TColorCombo::SetColor(TColor C) {
   for (int i = 0; i < static_cast<int>(std::size(NamedColors)); ++i) {
@@ -51,13 +67,43 @@ void TColorCombo::SetColor(TColor C) {
       return;
     }
   }
-  // One custom entry is enough: it always holds the last colour that had no name.
+  // One custom entry is enough: it always holds the last colour that had no
+  // name. It sits before "Other...", which stays last.
   int custom = findText(QString::fromLatin1(CustomName));
   if (custom < 0) {
-    addItem(QString::fromLatin1(CustomName));
-    custom = count() - 1;
+    custom = OtherIndex();
+    insertItem(custom, QString::fromLatin1(CustomName));
   }
   setItemIcon(custom, Swatch(C));
   setItemData(custom, Data(C));
   setCurrentIndex(custom);
+}
+
+// However "Other..." became current (the list, the keyboard, the wheel or a
+// caller), it is answered at once, so the combo never rests on it.
+void TColorCombo::IndexChanged(int Index) {
+  if (Asking || Index < 0) return;
+  if (Index == OtherIndex())
+    AskForColor();
+  else
+    Shown = Index;
+}
+
+void TColorCombo::AskForColor() {
+  Asking = true;
+  QColor colour = ToQColor(Color());
+  bool ok = false;
+  if (AskColor) {
+    ok = AskColor(colour, this);
+  } else {
+    const QColor chosen = QColorDialog::getColor(colour, this);
+    ok = chosen.isValid();
+    if (ok) colour = chosen;
+  }
+  if (ok && colour.isValid())
+    SetColor(FromQColor(colour));
+  else
+    setCurrentIndex(Shown);  // declined: back to the colour shown before
+  Asking = false;
+  Shown = currentIndex();
 }

@@ -19,8 +19,8 @@
 #include "app/ui/ListPair.h"
 #include "model/WaveFormList.h"
 #include "protocols/ASerProt.h"
-#include "protocols/ui/BusPropForm.h"
 #include "protocols/BusDialogCases.h"
+#include "protocols/ui/BusPropForm.h"
 #include "ui/UiTest.h"
 #include "view/ui/ColorCombo.h"
 
@@ -125,7 +125,7 @@ TEST(BusPropForm, ControlsAndCaptions) {
                              &f.SPIFrame(),   &f.ASerFrame(), &f.ParallelFrame()};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(f.P1->widget(i), frames[i]) << i;
 
-  for (TFourLineFrame1* frame : {static_cast<TFourLineFrame1*>(&f.MWFrame()), static_cast<TFourLineFrame1*>(&f.SPIFrame())}) {
+  for (TFourLineFrame1* frame : std::initializer_list<TFourLineFrame1*>{&f.MWFrame(), &f.SPIFrame()}) {
     EXPECT_EQ(frame->CLKLabel->text(), "CLK");
     EXPECT_EQ(frame->DILabel->text(), "DI");
     EXPECT_EQ(frame->DOLabel->text(), "DO");
@@ -232,10 +232,13 @@ TEST(BusPropForm, InvalidSerialSettingsKeepTheDialogOpen) {
     const char* Field;
     QComboBox* TASerProtFrame1::*Combo;
     const char* Typed;
+    const char* Corrected;
+    float BaudRate;  // the settings the bus takes once corrected
+    int DataBits, StopBits;
   } cases[] = {
-      {"baud rate", &TASerProtFrame1::BaudRateCombo, "96OO"},
-      {"data bits", &TASerProtFrame1::DataBitsCombo, "eight"},
-      {"stop bits", &TASerProtFrame1::StopBitsCombo, "1.5"},
+      {"baud rate", &TASerProtFrame1::BaudRateCombo, "96OO", "2400", 2400, 8, 1},
+      {"data bits", &TASerProtFrame1::DataBitsCombo, "eight", "7", 9600, 7, 1},
+      {"stop bits", &TASerProtFrame1::StopBitsCombo, "1.5", "2", 9600, 8, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Field);
@@ -263,12 +266,12 @@ TEST(BusPropForm, InvalidSerialSettingsKeepTheDialogOpen) {
       openAfterError = D.isVisible() && D.result() != QDialog::Accepted;
       shownAfterError = combo->currentText();
       EXPECT_EQ(f.ProtocolSelectBox().SelectedObject(), ProtocolRegistry().FindByName("aser_1"));
-      // Nothing of the bus changed yet.
+      // The check made no change to the bus.
       EXPECT_EQ(bus->Decoder.get(), decoder);
       EXPECT_EQ(decoder->BaudRate, 9600.0f);
+      EXPECT_EQ(decoder->DataBits, 8);
       EXPECT_EQ(bus->Data->Sources, (std::vector<TWaveForm*>{page.S[1]}));
-      Type(f.ASerFrame().BaudRateCombo, "2400");
-      Type(combo, combo == f.ASerFrame().BaudRateCombo ? "2400" : "2");
+      Type(combo, c.Corrected);
       f.BitBtn3->click();
       return D.result() == QDialog::Accepted;
     });
@@ -288,7 +291,9 @@ TEST(BusPropForm, InvalidSerialSettingsKeepTheDialogOpen) {
     EXPECT_EQ(bus->ApplyBusDialog(f), "");
     auto* now = dynamic_cast<TASerProt*>(bus->Decoder.get());
     ASSERT_NE(now, nullptr);
-    EXPECT_EQ(now->BaudRate, 2400.0f);
+    EXPECT_EQ(now->BaudRate, c.BaudRate);
+    EXPECT_EQ(now->DataBits, c.DataBits);
+    EXPECT_EQ(now->StopBits, c.StopBits);
     EXPECT_EQ(bus->Data->Sources, (std::vector<TWaveForm*>{page.S[1]}));
   }
 }
@@ -304,8 +309,7 @@ TEST(BusPropForm, OKAndCancelResults) {
   } cases[] = {
       {"OK on a group entry", "gproall", [](TBusPropForm& F) { F.BitBtn3->click(); }, true},
       {"OK on I2C", "i2cx_i2c", [](TBusPropForm& F) { F.BitBtn3->click(); }, true},
-      {"Return in the name", "spix_spi", [](TBusPropForm& F) { QTest::keyClick(F.NameEdit, Qt::Key_Return); },
-       true},
+      {"Return in the name", "spix_spi", [](TBusPropForm& F) { QTest::keyClick(F.NameEdit, Qt::Key_Return); }, true},
       {"Cancel", "aser_1", [](TBusPropForm& F) { F.BitBtn4->click(); }, false},
       {"Escape", "para_1", [](TBusPropForm& F) { QTest::keyClick(F.NameEdit, Qt::Key_Escape); }, false},
   };

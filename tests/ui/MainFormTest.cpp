@@ -19,8 +19,12 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QSettings>
 #include <QToolBar>
+#include <QListWidget>
+#include <QTreeWidget>
 
+#include "app/ui/CustomizeForm.h"
 #include "app/ui/DialogRunner.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/QtClipboard.h"
@@ -353,7 +357,7 @@ TEST(MainForm, CommandsFollowThePageState) {
   EXPECT_TRUE(f.Form.DeleteSignalBusFromSLViewAction->isEnabled());
 
   // A command whose dialog is not there yet is never offered.
-  for (QAction* a : {f.Form.AboutAction, f.Form.RunAnalyzerAction, f.Form.CheckUpdatesAction})
+  for (QAction* a : {f.Form.RunAnalyzerAction})
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   f.Form.SelectModeAction->trigger();
 }
@@ -535,4 +539,43 @@ TEST(MainForm, TaskResultsGoToTheMessagesPanel) {
   f.Form.ReportTaskResult(1, 3, false, "");
   f.Form.ReportTaskResult(7, 0, false, "");
   EXPECT_EQ(f.Form.Messages->toPlainText(), "Reading:  3 Errors Found\nConnecting: Success");
+}
+
+TEST(MainForm, CustomizedBarsAndTheLayoutComeBackInTheNextRun) {
+  // The settings of this test live in a folder of its own.
+  QTemporaryDir settingsDir;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+  {
+    TFormFixture f;
+    f.Form.LoadSettings();
+    const TDialogRunner previous = SetDialogRunner([](QDialog& D) {
+      auto& c = static_cast<TCustomizeForm&>(D);
+      for (int i = 0; i < c.BarList->count(); ++i)
+        if (c.BarList->item(i)->text() == "Edit") c.BarList->item(i)->setCheckState(Qt::Unchecked);
+      c.BarList->setCurrentRow(0);  // "File"
+      for (QTreeWidgetItem* item : c.Commands->findItems("Open", Qt::MatchExactly | Qt::MatchRecursive))
+        item->setCheckState(0, Qt::Unchecked);
+      return true;
+    });
+    f.Form.CustomizeAction->trigger();
+    SetDialogRunner(previous);
+    auto* file = f.Form.findChild<QToolBar*>("File");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->actions(), (QList<QAction*>{f.Form.NewAction, f.Form.SaveAction}));
+    EXPECT_FALSE(f.Form.findChild<QToolBar*>("Edit")->isVisible());
+    f.Form.AddRecentFile("/nowhere/a.olm");
+    f.Form.close();
+  }
+  TFormFixture again;
+  again.Form.LoadSettings();
+  EXPECT_EQ(again.Form.findChild<QToolBar*>("File")->actions(),
+            (QList<QAction*>{again.Form.NewAction, again.Form.SaveAction}));
+  EXPECT_TRUE(again.Form.findChild<QToolBar*>("Edit")->isHidden());
+  EXPECT_EQ(again.Form.RecentFiles, QStringList{"/nowhere/a.olm"});
+
+  // Choosing a recent file that has gone drops it, with the message.
+  again.Form.RecentFilesMenu->actions().front()->trigger();
+  EXPECT_TRUE(again.Form.RecentFiles.isEmpty());
+  ASSERT_EQ(again.Boxes.Boxes.size(), 1u);
+  EXPECT_EQ(again.Boxes.Boxes[0].Text, "/nowhere/a.olm\n\rFile not found.");
 }

@@ -3,7 +3,9 @@
 // boxes answered by the test.
 
 #include <QApplication>
+#include <QSettings>
 #include <QString>
+#include <QTemporaryDir>
 #include <vector>
 
 #include "app/ui/MessageBoxes.h"
@@ -19,7 +21,11 @@ inline QApplication& TestApp() {
         [](QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
           if (!Message.contains("propagateSizeHints")) previous(Type, Context, Message);
         });
-    return new QApplication(argc, argv);
+    auto* created = new QApplication(argc, argv);
+    // No test reads or writes the user's own settings.
+    static QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    return created;
   }();
   return *app;
 }

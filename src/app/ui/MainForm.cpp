@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QHBoxLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -30,6 +33,8 @@
 #include "app/ui/DialogRunner.h"
 #include "app/ui/MessageBoxes.h"
 #include "app/ui/QtClipboard.h"
+#include "app/ui/ShellSettings.h"
+#include "app/ui/UpdateCheck.h"
 #include "view/ui/Analyser.h"
 #include "view/ui/AnlForm.h"
 #include "view/ui/NamesGrid.h"
@@ -41,6 +46,10 @@
 #include "statelist/ui/StateListView.h"
 
 #include "file/DocumentFile.h"
+
+#ifndef OLM_HOME_PAGE_URL
+#define OLM_HOME_PAGE_URL "http://www.korvante.com"
+#endif
 
 // Pages that the document reader makes become tabs of the main window.
 class TPageHost : public TDocumentHost {
@@ -140,6 +149,8 @@ TMainForm::TMainForm(QWidget* Parent)
                                         QFileDialog::DontConfirmOverwrite);
   };
 
+  CheckForUpdateForm = new TCheckForUpdateForm(this);
+  HomePageUrl = OLM_HOME_PAGE_URL;
   UntitledCount = 0;
   DisablePageCommands();
   setWindowTitle(Title);
@@ -465,6 +476,8 @@ void TMainForm::ConnectActions() {
   On(StateListCopyAction, [this] { ForCurrent([](TAnlForm& P) { P.StateList->CopyToClipboard(); }); });
   On(StateListSaveAction, [this] { ForCurrent([this](TAnlForm& P) { SaveStateList(P); }); });
 
+  On(NewsAction, [this] { CheckForUpdateForm->CheckNews("", "0.0.0.0", false); });
+  On(CheckUpdatesAction, [this] { CheckForUpdateForm->CheckForUpdate(); });
   On(CustomizeAction, [this] {
     TCustomizeForm form(Actions, ToolBars, this);
     form.Fill();
@@ -736,11 +749,63 @@ bool TMainForm::QueryCloseAll() {
   return true;
 }
 
+void TMainForm::LoadSettings() {
+  const std::unique_ptr<QSettings> store = OpenShellSettings();
+  const TShellSettings s = LoadShellSettings(*store);
+  RecentFiles = s.RecentFiles;
+  NewsVersion = s.NewsVersion;
+  RebuildRecentMenu();
+  // The build's server addresses, unless the settings name others.
+  const QString update = store->value("Update/UpdateFileURL").toString();
+  const QString news = store->value("Update/NewsFileURL").toString();
+  const QString home = store->value("Update/HomePage").toString();
+  if (!update.isEmpty()) CheckForUpdateForm->UpdateFileURL = update;
+  if (!news.isEmpty()) CheckForUpdateForm->NewsFileURL = news;
+  if (!home.isEmpty()) HomePageUrl = home.toStdString();
+  QList<QRect> screens{QGuiApplication::primaryScreen()->availableGeometry()};
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) screens << screen->availableGeometry();
+  setGeometry(OnScreen(s.NormalGeometry, screens));
+  restoreState(s.WindowState);  // a damaged layout leaves the one just built
+  // The buttons the user chose for each bar.
+  for (QToolBar* bar : ToolBars) {
+    const QString key = "Bar Manager/Buttons/" + bar->objectName();
+    if (!store->contains(key)) continue;
+    const QStringList names = store->value(key).toStringList();
+    std::vector<QAction*> chosen;
+    for (QAction* a : Actions)
+      if (names.contains(a->objectName())) chosen.push_back(a);
+    SetBarCommands(*bar, Actions, chosen);
+  }
+  if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  SettingsLoaded = true;
+}
+
+void TMainForm::SaveSettings() {
+  if (!SettingsLoaded) return;
+  TShellSettings s;
+  s.RecentFiles = RecentFiles;
+  s.MaxRecent = MaxRecentFiles;
+  s.NewsVersion = NewsVersion;
+  s.Maximized = isMaximized();
+  s.NormalGeometry = s.Maximized ? MaximizedNormalBounds(screen()->geometry()) : normalGeometry();
+  s.WindowState = saveState();
+  const std::unique_ptr<QSettings> store = OpenShellSettings();
+  SaveShellSettings(*store, s);
+  for (QToolBar* bar : ToolBars) {
+    QStringList names;
+    for (QAction* a : bar->actions())
+      if (!a->isSeparator()) names << a->objectName();
+    store->setValue("Bar Manager/Buttons/" + bar->objectName(), names);
+  }
+}
+
 void TMainForm::closeEvent(QCloseEvent* Event) {
   if (!QueryCloseAll()) {
     Event->ignore();
     return;
   }
+  SaveSettings();
   // Copied traces lose their meaning with the program; another program's
   // clipboard contents are none of its business.
   if (TQtClipboard::Instance().HasFormat("CF_OLM_WaveForm")) QApplication::clipboard()->clear();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+
 #include "model/WaveForm.h"
 #include "view/EditorMode.h"
 
@@ -25,6 +26,7 @@ class QDockWidget;
 class TAnlForm;
 class TDocument;
 class TPageHost;
+class TCheckForUpdateForm;
 class QStackedWidget;
 struct TViewDialogs;
 struct TTraceDialogs;
@@ -72,7 +74,15 @@ public:
   TKeyboardMode CurrentKeyboardMode = emInsert;
   TWFEditorMode CurrentEditorMode = amSelect;
   QStringList RecentFiles;
-  std::string HomePageUrl = "http://www.korvante.com";
+  std::string HomePageUrl;  // the build's address unless the settings name another
+  QString NewsVersion = "0.0.0.0";  // the news item opened last
+  TCheckForUpdateForm* CheckForUpdateForm = nullptr;
+
+  // The per-user settings: recent files, window bounds and layout, the news
+  // version. The program loads them right after making the window; they are
+  // saved when it closes, and only when they were loaded.
+  void LoadSettings();
+  void SaveSettings();
 
   // The file dialogs; the tests answer them instead of a user.
   std::function<QStringList()> AskOpenFileNames;
@@ -130,6 +140,7 @@ private:
   std::unique_ptr<TMeasurementDialogs> MeasureDialogs;
   std::unique_ptr<TArrangeColumnStateListForm> ArrangeDialog;
   std::unique_ptr<TTraceDialogs> TraceDialogs;
+  bool SettingsLoaded = false;
   void SaveStateList(TAnlForm& Page);
   std::vector<TAnlForm*> LoadedPages;  // pages made by the file being read
 };

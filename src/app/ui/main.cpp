@@ -4,12 +4,18 @@
 #include <QTimer>
 
 #include "app/ui/MainForm.h"
+#include "app/ui/UpdateCheck.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setOrganizationName("KORVANTE");
   QApplication::setApplicationName("Logic Analyzer Demo");
   TMainForm form;
+  form.LoadSettings();
+  // The silent news check runs before the window first shows; an item not
+  // seen yet opens once.
+  if (form.CheckForUpdateForm->CheckNews("", form.NewsVersion, true))
+    form.NewsVersion = form.CheckForUpdateForm->NewsVersionText;
   form.show();
   const QStringList files = QApplication::arguments().mid(1);
   for (const QString& name : files) form.OpenFile(name);

@@ -1,0 +1,172 @@
+#include "app/ui/AboutForm.h"
+
+#include <QDesktopServices>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "Version.h"
+
+namespace {
+
+// The program's logo: a probe tip over a square wave, drawn rather than
+// loaded so the about box needs no image file beside the program.
+class TLogo : public QWidget {
+public:
+  using QWidget::QWidget;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QLinearGradient fill(r.topLeft(), r.bottomRight());
+    fill.setColorAt(0, QColor(0x1E, 0x3C, 0x78));
+    fill.setColorAt(1, QColor(0x0A, 0x14, 0x30));
+    p.setPen(QPen(QColor(0x90, 0xA8, 0xD0), 1.5));
+    p.setBrush(fill);
+    p.drawRoundedRect(r, r.width() / 6, r.height() / 6);
+
+    // Two channels of square waves, the lower one shifted by half a period.
+    const qreal w = r.width(), h = r.height(), left = r.left() + w * 0.12, step = w * 0.19;
+    auto wave = [&](qreal Top, qreal Bottom, bool StartHigh, const QColor& Color) {
+      QPainterPath path;
+      bool high = StartHigh;
+      path.moveTo(left, high ? Top : Bottom);
+      for (int i = 1; i <= 4; ++i) {
+        const qreal x = left + i * step;
+        path.lineTo(x, high ? Top : Bottom);
+        high = !high;
+        path.lineTo(x, high ? Top : Bottom);
+      }
+      p.setPen(QPen(Color, 2.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(path);
+    };
+    wave(r.top() + h * 0.20, r.top() + h * 0.42, false, QColor(0x5C, 0xE6, 0x5C));
+    wave(r.top() + h * 0.56, r.top() + h * 0.78, true, QColor(0xFF, 0xD2, 0x3C));
+  }
+};
+
+}  // namespace
+
+TShadowLabel::TShadowLabel(const QString& Text, QWidget* Parent) : QLabel(Text, Parent) {}
+
+void TShadowLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setFont(font());
+  const QRect r = contentsRect().adjusted(0, 0, -1, -1);  // room for the shadow's extra pixel
+  p.setPen(ShadowColor);
+  p.drawText(r.translated(1, 1), int(alignment()), text());
+  p.setPen(TextColor);
+  p.drawText(r, int(alignment()), text());
+}
+
+TAboutLinkLabel::TAboutLinkLabel(QWidget* Parent) : QLabel(Parent) {
+  setCursor(Qt::PointingHandCursor);
+  QFont f = font();
+  f.setUnderline(true);
+  setFont(f);
+  QPalette pal = palette();
+  pal.setColor(QPalette::WindowText, Qt::blue);
+  setPalette(pal);
+}
+
+void TAboutLinkLabel::mouseReleaseEvent(QMouseEvent* Event) {
+  QLabel::mouseReleaseEvent(Event);
+  if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()) && OnClick) OnClick();
+}
+
+TAboutForm::TAboutForm(QWidget* Parent) : QDialog(Parent) {
+  setWindowTitle("About");
+  setModal(true);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  setFixedSize(371, 251);
+
+  OpenUrl = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
+  InstalledProducts.push_back(
+      {ProductName, QString("%1\nVersion %2\nBuilt %3").arg(ProductName, OLM_VERSION_TEXT, __DATE__)});
+
+  Logo = new TLogo(this);
+  Logo->setGeometry(10, 10, 64, 64);
+
+  ProductLabel = new TShadowLabel(ProductName, this);
+  QFont bold = ProductLabel->font();
+  bold.setBold(true);
+  ProductLabel->setFont(bold);
+  ProductLabel->setGeometry(86, 10, 277, 22);
+
+  VersionLabel = new TShadowLabel(VersionText(), this);
+  VersionLabel->TextColor = Qt::blue;
+  VersionLabel->setGeometry(86, 34, 277, 18);
+
+  LegalLabel = new QLabel(
+      "Copyright \u00A9 KORVANTE. All rights reserved. This demo program is provided "
+      "as is, without warranty of any kind.",
+      this);
+  LegalLabel->setWordWrap(true);
+  LegalLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  LegalLabel->setGeometry(86, 54, 277, 44);
+
+  MailLink = new TAboutLinkLabel(this);
+  MailLink->setGeometry(86, 100, 277, 18);
+  MailLink->OnClick = [this] { OpenUrl(QUrl("mailto:" + SupportMail)); };
+  WebLink = new TAboutLinkLabel(this);
+  WebLink->setGeometry(86, 118, 277, 18);
+  WebLink->OnClick = [this] { OpenUrl(QUrl("http://" + WebAddress)); };
+
+  ProductsTitle = new QLabel("Installed  products:", this);
+  ProductsTitle->setGeometry(10, 140, 150, 16);
+  ProductsListBox = new QListWidget(this);
+  ProductsListBox->setGeometry(10, 158, 150, 83);
+  ProductsTitle->setBuddy(ProductsListBox);
+
+  InfoTitle = new QLabel("Produict Information:", this);
+  InfoTitle->setGeometry(168, 140, 193, 16);
+  InfoMemo = new QPlainTextEdit(this);
+  InfoMemo->setReadOnly(true);
+  InfoMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  InfoMemo->setGeometry(168, 158, 193, 50);
+  InfoTitle->setBuddy(InfoMemo);
+
+  OKBtn = new QPushButton("OK", this);
+  OKBtn->setDefault(true);
+  OKBtn->setGeometry(286, 216, 75, 25);
+  // OK is also the cancel button: Escape reaches QDialog::reject, which closes the same way.
+  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ProductsListBox, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* Item) { ShowProductInfo(ProductsListBox->row(Item)); });
+
+  MailLink->setText(SupportMail);
+  WebLink->setText(WebAddress);
+}
+
+QString TAboutForm::VersionText() {
+  return QString("Version %1.%2 Build %3.%4")
+      .arg(OLM_VERSION_MAJOR)
+      .arg(OLM_VERSION_MINOR)
+      .arg(OLM_VERSION_PATCH)
+      .arg(OLM_VERSION_BUILD);
+}
+
+void TAboutForm::FillProducts() {
+  ProductsListBox->clear();
+  for (const TInstalledProduct& product : InstalledProducts) ProductsListBox->addItem(product.Name);
+  InfoMemo->clear();
+}
+
+void TAboutForm::ShowProductInfo(int Row) {
+  const bool valid = Row >= 0 && Row < int(InstalledProducts.size());
+  InfoMemo->setPlainText(valid ? InstalledProducts[size_t(Row)].Value : QString());
+}
+
+void TAboutForm::showEvent(QShowEvent* Event) {
+  // The addresses may have been changed since the box was made.
+  MailLink->setText(SupportMail);
+  WebLink->setText(WebAddress);
+  FillProducts();
+  QDialog::showEvent(Event);
+}

@@ -6,15 +6,17 @@ function(olm_manual TARGET)
   if(NOT OLM_BUILD_UI OR NOT TARGET ${TARGET})
     return()
   endif()
-  add_subdirectory(${PROJECT_SOURCE_DIR}/tools/manualpdf ${CMAKE_BINARY_DIR}/tools/manualpdf)
+  # The sources sit beside this file's folder, wherever it is included from.
+  get_filename_component(_root ${CMAKE_CURRENT_FUNCTION_LIST_DIR} DIRECTORY)
+  add_subdirectory(${_root}/tools/manualpdf ${CMAKE_BINARY_DIR}/tools/manualpdf)
 
-  file(GLOB _chapters CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/manual/*.md)
+  file(GLOB _chapters CONFIGURE_DEPENDS ${_root}/docs/manual/*.md)
   get_target_property(_program_dir ${TARGET} BINARY_DIR)
   set(_help ${_program_dir}/help)
   add_custom_command(
     OUTPUT ${_help}/lanx.pdf
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_help}
-    COMMAND manualpdf ${PROJECT_SOURCE_DIR}/docs/manual ${_help}/lanx.pdf
+    COMMAND manualpdf ${_root}/docs/manual ${_help}/lanx.pdf
     DEPENDS manualpdf ${_chapters}
     COMMENT "Rendering the user manual into ${_help}/lanx.pdf"
     VERBATIM)

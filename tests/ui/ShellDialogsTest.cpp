@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+#include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "Version.h"

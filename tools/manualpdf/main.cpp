@@ -7,6 +7,7 @@
 // Exit status: 0 written, 1 a chapter could not be read or the PDF not written,
 // 2 usage error.
 
+#include <QColor>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -19,6 +20,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <cstdio>
 
 namespace {
@@ -38,18 +41,40 @@ QString UnlinkChapters(const QString& Text) {
   return out.replace(link, "\\1");
 }
 
-// Each chapter starts on a new page: every top-level heading but the first.
-void BreakBeforeChapters(QTextDocument& Doc) {
-  bool first = true;
+// The Markdown import gives plain blocks; a printed manual reads better with
+// each chapter on a new page, air above the headings and shaded examples.
+void Typeset(QTextDocument& Doc) {
+  bool firstChapter = true;
   for (QTextBlock b = Doc.begin(); b.isValid(); b = b.next()) {
-    if (b.blockFormat().headingLevel() != 1) continue;
-    if (first) {
-      first = false;
+    const QTextBlockFormat current = b.blockFormat();
+    QTextBlockFormat f;
+    if (current.headingLevel() == 1) {
+      if (!firstChapter) f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+      firstChapter = false;
+      f.setBottomMargin(12);
+    } else if (current.headingLevel() > 1) {
+      f.setTopMargin(14);
+      f.setBottomMargin(4);
+    } else if (current.hasProperty(QTextFormat::BlockCodeFence)) {
+      f.setBackground(QColor(0xF0, 0xF0, 0xF0));
+    } else {
       continue;
     }
-    QTextBlockFormat f;
-    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     QTextCursor(b).mergeBlockFormat(f);
+  }
+  // Tables: grey rules and some room around the cell texts.
+  for (QTextFrame* frame : Doc.rootFrame()->childFrames()) {
+    auto* table = qobject_cast<QTextTable*>(frame);
+    if (!table) continue;
+    QTextTableFormat f = table->format();
+    f.setBorderCollapse(true);
+    f.setBorder(1);
+    f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    f.setBorderBrush(QColor(0x90, 0x90, 0x90));
+    f.setCellPadding(3);
+    f.setCellSpacing(0);
+    f.setHeaderRowCount(1);  // repeated when a table runs onto the next page
+    table->setFormat(f);
   }
 }
 
@@ -58,6 +83,11 @@ void BreakBeforeChapters(QTextDocument& Doc) {
 int main(int argc, char** argv) {
   // A build step has no screen.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Nor a login session: Qt's note about the missing runtime folder is no news in a build log.
+  static const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+        if (!Message.startsWith("QStandardPaths:")) previous(Type, Context, Message);
+      });
   QGuiApplication app(argc, argv);
   const QStringList args = QGuiApplication::arguments();
   if (args.size() != 3) {
@@ -81,7 +111,7 @@ int main(int argc, char** argv) {
   font.setPointSize(10);
   doc.setDefaultFont(font);
   doc.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
-  BreakBeforeChapters(doc);
+  Typeset(doc);
 
   // Written under a temporary name and renamed at the end, so a failed run
   // never leaves a half-written manual that the build would take as current.

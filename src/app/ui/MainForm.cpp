@@ -29,6 +29,7 @@
 #include "app/CommandState.h"
 #include "app/TaskResult.h"
 #include "app/Document.h"
+#include "app/ui/AboutForm.h"
 #include "app/ui/CustomizeForm.h"
 #include "app/ui/DialogRunner.h"
 #include "app/ui/MessageBoxes.h"
@@ -150,6 +151,7 @@ TMainForm::TMainForm(QWidget* Parent)
   };
 
   CheckForUpdateForm = new TCheckForUpdateForm(this);
+  AboutForm = new TAboutForm(this);
   HomePageUrl = OLM_HOME_PAGE_URL;
   UntitledCount = 0;
   DisablePageCommands();
@@ -477,6 +479,7 @@ void TMainForm::ConnectActions() {
   On(StateListSaveAction, [this] { ForCurrent([this](TAnlForm& P) { SaveStateList(P); }); });
 
   On(NewsAction, [this] { CheckForUpdateForm->CheckNews("", "0.0.0.0", false); });
+  On(AboutAction, [this] { RunDialog(*AboutForm); });
   On(CheckUpdatesAction, [this] { CheckForUpdateForm->CheckForUpdate(); });
   On(CustomizeAction, [this] {
     TCustomizeForm form(Actions, ToolBars, this);

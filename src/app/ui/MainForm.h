@@ -27,6 +27,7 @@ class TAnlForm;
 class TDocument;
 class TPageHost;
 class TCheckForUpdateForm;
+class TAboutForm;
 class QStackedWidget;
 struct TViewDialogs;
 struct TTraceDialogs;
@@ -77,6 +78,7 @@ public:
   std::string HomePageUrl;  // the build's address unless the settings name another
   QString NewsVersion = "0.0.0.0";  // the news item opened last
   TCheckForUpdateForm* CheckForUpdateForm = nullptr;
+  TAboutForm* AboutForm = nullptr;
 
   // The per-user settings: recent files, window bounds and layout, the news
   // version. The program loads them right after making the window; they are

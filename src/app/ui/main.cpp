@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/ui/MainForm.h"
+#include "app/ui/OpenDemoFilesForm.h"
 #include "app/ui/UpdateCheck.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,14 @@ int main(int argc, char** argv) {
   if (form.CheckForUpdateForm->CheckNews("", form.NewsVersion, true))
     form.NewsVersion = form.CheckForUpdateForm->NewsVersionText;
   form.show();
+  // The sample documents, offered on top of the window at every start.
+  TOpenDemoFilesForm demo(&form);
+  demo.OpenFile = [&form](const QString& Path) { form.OpenFile(Path); };
+  demo.OnClosed = [&form] {
+    form.raise();
+    form.activateWindow();
+  };
+  demo.show();
   const QStringList files = QApplication::arguments().mid(1);
   for (const QString& name : files) form.OpenFile(name);
 

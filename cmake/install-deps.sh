@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   clang libclang-rt-14-dev
   sigrok-cli xvfb xauth
+  fonts-dejavu-core
 )
 
 missing=()

@@ -13,7 +13,7 @@ TCommandState ComputeCommandState(const TCommandInput& In) {
                      cmShowHideProtocol, cmAddSignal, cmInsertSignal, cmAddBus, cmGoToBeginning, cmGoToEnd,
                      cmGoToTime, cmSyncToSLView, cmSelectMode, cmEditMode, cmMeasureMode, cmPlaceCursor,
                      cmInsertComment, cmSyncToWFView, cmNewTimeInterval, cmListView, cmReportView,
-                     cmMeasurementRefresh})
+                     cmMeasurementRefresh, cmExport})
     e[c] = true;
 
   e[cmUndo] = In.CanUndo;

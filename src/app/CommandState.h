@@ -24,6 +24,7 @@ enum TCommand : uint8_t {
   cmArrangeColumns, cmSyncToWFView, cmStateListCopy, cmStateListSave,
   cmNewTimeInterval, cmNewValueAt, cmDeleteMeasurement, cmListView, cmReportView,
   cmMeasurementRefresh, cmMeasurementProperties,
+  cmExport,
   cmCount
 };
 

@@ -1,5 +1,6 @@
 // olm: the analyzer's command-line tool.
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,7 +12,10 @@
 #include "app/Document.h"
 #include "app/SampleDocuments.h"
 #include "file/DocumentFile.h"
+#include "file/DecodedCsv.h"
 #include "file/ReplaceFile.h"
+#include "file/SrFile.h"
+#include "file/VcdFile.h"
 #include "view/TimeText.h"
 
 namespace {
@@ -25,6 +29,7 @@ constexpr const char* kUsage =
     "  info FILE                           pages, end times and traces of a document\n"
     "  decode FILE [--page N] [--bus NAME] the decoded runs of the buses\n"
     "  export FILE [--page N] [-o OUT]     the state list of a page as text\n"
+    "  convert IN OUT [--page N]           between .olm, .vcd and .sr, chosen by extension\n"
     "  samples DIR                         write the five sample documents into DIR\n"
     "\n"
     "Run 'olm COMMAND --help' for the details of a command.\n"
@@ -38,12 +43,21 @@ constexpr const char* kInfoHelp =
     "name of its decoder.\n";
 
 constexpr const char* kDecodeHelp =
-    "Usage: olm decode FILE [--page N] [--bus NAME]\n"
+    "Usage: olm decode FILE [--page N] [--bus NAME] [--format text|csv]\n"
     "\n"
     "For every bus (or only the bus named NAME) of every page (or only page N, counted\n"
     "from 1): a line '# page N bus NAME decoder NAME', then one tab-separated line per\n"
     "run: start time in ps, end time in ps, the item code as 8 hexadecimal digits and\n"
-    "the run's text in hexadecimal radix. Idle runs are included.\n";
+    "the run's text in hexadecimal radix. Idle runs are included.\n"
+    "With --format csv: a header line, then one CSV line per decoded item (idle stretches\n"
+    "left out): page, bus, start and end time in ps, item code, text.\n";
+
+constexpr const char* kConvertHelp =
+    "Usage: olm convert IN OUT [--page N]\n"
+    "\n"
+    "Converts between documents (.olm), value change dumps (.vcd) and sigrok sessions (.sr),\n"
+    "each chosen by its extension. From a document, page N (default 1) is written; a\n"
+    "dump or a session holds its signals only.\n";
 
 constexpr const char* kExportHelp =
     "Usage: olm export FILE [--page N] [-o OUT]\n"
@@ -62,13 +76,16 @@ struct TArgs {
   int Page = 0;  // 0: all pages
   std::string Bus;
   std::string Output;
+  std::string Second;  // a second file name
+  std::string Format = "text";
   bool Help = false;
   std::string Error;
 };
 
 bool IsHelp(const char* arg) { return !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h"); }
 
-TArgs ParseArgs(int argc, char** argv, bool allowPage, bool allowBus, bool allowOutput) {
+TArgs ParseArgs(int argc, char** argv, bool allowPage, bool allowBus, bool allowOutput, bool allowFormat,
+                bool allowSecond) {
   TArgs a;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -96,17 +113,26 @@ TArgs ParseArgs(int argc, char** argv, bool allowPage, bool allowBus, bool allow
       if (!value(a.Bus)) break;
     } else if (allowOutput && arg == "-o") {
       if (!value(a.Output)) break;
+    } else if (allowFormat && arg == "--format") {
+      if (!value(a.Format)) break;
+      if (a.Format != "text" && a.Format != "csv") {
+        a.Error = "unknown format '" + a.Format + "'";
+        break;
+      }
     } else if (!arg.empty() && arg[0] == '-') {
       a.Error = "unknown option '" + arg + "'";
       break;
     } else if (a.File.empty()) {
       a.File = arg;
+    } else if (allowSecond && a.Second.empty()) {
+      a.Second = arg;
     } else {
       a.Error = "unexpected argument '" + arg + "'";
       break;
     }
   }
   if (a.Error.empty() && !a.Help && a.File.empty()) a.Error = "missing file name";
+  if (a.Error.empty() && !a.Help && allowSecond && a.Second.empty()) a.Error = "missing output file name";
   return a;
 }
 
@@ -151,6 +177,9 @@ int Decode(const TArgs& a) {
     return 2;
   }
   bool found = a.Bus.empty();
+  const bool csv = a.Format == "csv";
+  std::string text;
+  if (csv) text = DecodedCsvHeader;
   char code[16];
   for (size_t p = 0; p < docs.Pages.size(); ++p) {
     if (!PageSelected(a, p)) continue;
@@ -161,6 +190,10 @@ int Decode(const TArgs& a) {
       found = true;
       bus.DecodeIfChanged();
       bus.Radix = 0;
+      if (csv) {
+        AppendDecodedCsv(text, static_cast<int>(p + 1), bus);
+        continue;
+      }
       std::cout << "# page " << p + 1 << " bus " << bus.Data->Name << " decoder "
                 << (bus.Decoder ? bus.Decoder->Name : std::string("(none)")) << "\n";
       const TWaveFormData& data = *bus.Data;
@@ -176,6 +209,52 @@ int Decode(const TArgs& a) {
   if (!found) {
     std::cerr << "olm: no bus named '" << a.Bus << "'\n";
     return 2;
+  }
+  if (csv) std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return std::cout.good() ? 0 : 1;
+}
+
+std::string Extension(const std::string& Path) {
+  const size_t dot = Path.find_last_of('.');
+  const size_t slash = Path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = Path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+int Convert(const TArgs& a) {
+  const std::string in = Extension(a.File), out = Extension(a.Second);
+  for (const std::string& e : {in, out})
+    if (e != "olm" && e != "vcd" && e != "sr") return UsageError("unknown file type '." + e + "'", kConvertHelp);
+  TDocumentCollection docs;
+  TDocument* doc = nullptr;
+  std::string error, warnings;
+  if (in == "olm") {
+    if (!Load(a.File, docs)) return 1;
+    const size_t page = a.Page > 0 ? static_cast<size_t>(a.Page) : 1;
+    if (page > docs.Pages.size()) {
+      std::cerr << "olm: the document has no page " << page << "\n";
+      return 2;
+    }
+    doc = docs.Pages[page - 1].get();
+  } else {
+    doc = docs.CreatePage();
+    error = in == "vcd" ? ReadVcdFile(a.File, *doc, warnings) : ReadSrFile(a.File, *doc, warnings);
+    if (!error.empty()) {
+      std::cerr << "olm: " << error << "\n";
+      return 1;
+    }
+  }
+  if (!warnings.empty()) std::cerr << "olm: " << warnings << "\n";
+  if (out == "olm") {
+    if (!SaveDocumentToFile(*doc, a.Second, error)) error = error.empty() ? "cannot write" : error;
+  } else {
+    error = out == "vcd" ? WriteVcdFile(*doc, a.Second) : WriteSrFile(*doc, a.Second);
+  }
+  if (!error.empty()) {
+    std::cerr << "olm: " << error << "\n";
+    return 1;
   }
   return 0;
 }
@@ -234,17 +313,18 @@ int main(int argc, char** argv) {
   struct TCommand {
     const char* Name;
     const char* Help;
-    bool Page, Bus, Output;
+    bool Page, Bus, Output, Format, Second;
     int (*Run)(const TArgs&);
   } commands[] = {
-      {"info", kInfoHelp, false, false, false, Info},
-      {"decode", kDecodeHelp, true, true, false, Decode},
-      {"export", kExportHelp, true, false, true, Export},
+      {"info", kInfoHelp, false, false, false, false, false, Info},
+      {"decode", kDecodeHelp, true, true, false, true, false, Decode},
+      {"export", kExportHelp, true, false, true, false, false, Export},
+      {"convert", kConvertHelp, true, false, false, false, true, Convert},
   };
   if (command == "samples") return Samples(argc, argv);
   for (const auto& c : commands) {
     if (command != c.Name) continue;
-    const TArgs a = ParseArgs(argc, argv, c.Page, c.Bus, c.Output);
+    const TArgs a = ParseArgs(argc, argv, c.Page, c.Bus, c.Output, c.Format, c.Second);
     if (a.Help) {
       std::cout << c.Help;
       return 0;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the document reader's fuzz target with clang and runs it.
-# Usage: tests/fuzz/run-fuzz.sh [SECONDS]   (default 600)
+# Builds a fuzz target with clang and runs it: the document reader (the
+# default) or the VCD reader.
+# Usage: tests/fuzz/run-fuzz.sh [SECONDS] [document|vcd]   (default 600 document)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-600}"
+target="${2:-document}"
 out="$root/build/fuzz"
-mkdir -p "$out/obj" "$out/corpus" "$out/artifacts"
+mkdir -p "$out/obj" "$out/corpus" "$out/vcd-corpus" "$out/artifacts"
 
 flags=(-std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined
        -I"$root/src" -I"$root/build/fuzz/generated")
@@ -24,8 +26,34 @@ while IFS= read -r src; do
   objects+=("$obj")
 done < <(find "$root/src" -name '*.cpp' -not -path '*/ui/*' -not -path '*/cli/*' -not -name main.cpp | sort)
 
-clang++ "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/DocumentReaderFuzz.cpp" "${objects[@]}" -o "$out/document-reader-fuzz"
-clang++ "${flags[@]}" "$root/tests/fuzz/MakeSeeds.cpp" "${objects[@]}" -o "$out/make-seeds"
+# The sigrok session reader needs libzip.
+libs=($(pkg-config --libs libzip))
+
+if [ "$target" = sr ]; then
+  clang++ "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/SrReaderFuzz.cpp" "${objects[@]}" "${libs[@]}" -o "$out/sr-reader-fuzz"
+  mkdir -p "$out/sr-corpus"
+  if command -v sigrok-cli >/dev/null; then
+    sigrok-cli -d demo --channels D0,D1,D2,D3 --samples 300 -o "$out/sr-corpus/demo.sr" || true
+  fi
+  cd "$out/artifacts"
+  exec "$out/sr-reader-fuzz" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+    -print_final_stats=1 "$out/sr-corpus"
+fi
+
+if [ "$target" = vcd ]; then
+  clang++ "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/VcdReaderFuzz.cpp" "${objects[@]}" "${libs[@]}" -o "$out/vcd-reader-fuzz"
+  # A few small dumps as seeds: scopes, a vector, x values, a real.
+  printf '$timescale 1ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n$var wire 4 # d [3:0] $end\n$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n0!\nb0000 #\n$end\n#5\n1!\nb1x01 #\n#10\n0!\n#12\n' \
+    > "$out/vcd-corpus/seed-basic.vcd"
+  printf '$timescale 100fs $end\n$var real 64 r v $end\n$var wire 1 !a a [2] $end\n$enddefinitions $end\n1!a\nr1.5 r\n#30\nz!a\n#40\n0!a\n#50\n' \
+    > "$out/vcd-corpus/seed-fs.vcd"
+  cd "$out/artifacts"
+  exec "$out/vcd-reader-fuzz" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+    -print_final_stats=1 "$out/vcd-corpus"
+fi
+
+clang++ "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/DocumentReaderFuzz.cpp" "${objects[@]}" "${libs[@]}" -o "$out/document-reader-fuzz"
+clang++ "${flags[@]}" "$root/tests/fuzz/MakeSeeds.cpp" "${objects[@]}" "${libs[@]}" -o "$out/make-seeds"
 "$out/make-seeds" "$out/corpus"
 
 cd "$out/artifacts"

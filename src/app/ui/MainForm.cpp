@@ -47,6 +47,8 @@
 #include "statelist/ui/StateListView.h"
 
 #include "file/DocumentFile.h"
+#include "file/SrFile.h"
+#include "file/VcdFile.h"
 
 #ifndef OLM_HOME_PAGE_URL
 #define OLM_HOME_PAGE_URL "http://www.korvante.com"
@@ -145,6 +147,13 @@ TMainForm::TMainForm(QWidget* Parent)
     return QFileDialog::getSaveFileName(this, "Save As", Current, "OLM Files (*.olm);;All Files (*)");
   };
   // The window asks about an existing file itself.
+  AskImportFileName = [this] {
+    return QFileDialog::getOpenFileName(this, "Import", QString(),
+                                        "Value Change Dumps (*.vcd);;sigrok Sessions (*.sr);;All files (*)");
+  };
+  AskExportFileName = [this] {
+    return QFileDialog::getSaveFileName(this, "Export", QString(), "Value Change Dumps (*.vcd);;sigrok Sessions (*.sr)");
+  };
   AskTextFileName = [this] {
     return QFileDialog::getSaveFileName(this, "Save", QString(), "Text Files (*.txt);;All Files (*.*)", nullptr,
                                         QFileDialog::DontConfirmOverwrite);
@@ -184,6 +193,10 @@ void TMainForm::CreateActions() {
   MakeAction(SaveAction, "SaveAction", "Save", "", QKeySequence("Ctrl+S"), "File")
       ->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
   MakeAction(SaveAsAction, "SaveAsAction", "Save As", "Save as", {}, "File");
+  MakeAction(ImportAction, "ImportAction", "Import...", "Import a value change dump or a sigrok session", {},
+             "File");
+  MakeAction(ExportAction, "ExportAction", "Export...", "Export the page as a value change dump or a sigrok session",
+             {}, "File");
   MakeAction(CloseAction, "CloseAction", "Close", "", {}, "File");
   MakeAction(CloseAllAction, "CloseAllAction", "Close All", "", {}, "File");
   MakeAction(ExitAction, "ExitAction", "Exit", "", {}, "File");
@@ -275,6 +288,9 @@ void TMainForm::CreateMenus() {
   RecentFilesMenu = file->addMenu("Recent Files");
   file->addAction(SaveAction);
   file->addAction(SaveAsAction);
+  file->addSeparator();
+  file->addAction(ImportAction);
+  file->addAction(ExportAction);
   file->addSeparator();
   file->addAction(CloseAction);
   file->addAction(CloseAllAction);
@@ -405,6 +421,16 @@ void TMainForm::ConnectActions() {
   On(OpenAction, [this] { OpenFiles(AskOpenFileNames()); });
   On(SaveAction, [this] { ForCurrent([this](TAnlForm& P) { Save(&P); }); });
   On(SaveAsAction, [this] { ForCurrent([this](TAnlForm& P) { SaveAs(&P); }); });
+  On(ImportAction, [this] {
+    const QString name = AskImportFileName();
+    if (!name.isEmpty()) ImportFile(name);
+  });
+  On(ExportAction, [this] {
+    ForCurrent([this](TAnlForm& P) {
+      const QString name = AskExportFileName();
+      if (!name.isEmpty()) ExportPage(P, name);
+    });
+  });
   On(CloseAction, [this] { ClosePage(); });
   On(CloseAllAction, [this] { CloseAll(); });
   On(ExitAction, [this] { close(); });
@@ -505,7 +531,7 @@ void TMainForm::ConnectActions() {
                     PlaceCursorAction, DeleteCursorAction, PropertiesAction, InsertCommentAction, DeleteCommentAction,
                     ArrangeColumnStateListAction, SyncToWFViewAction, StateListCopyAction, StateListSaveAction,
                     NewTimeIntervalAction, NewValueAtAction, DeleteSelMeasurementAction, SetListViewAction,
-                    SetReportViewAction, MeasurementListRefreshAction, MeasurementPropertiesAction};
+                    SetReportViewAction, MeasurementListRefreshAction, MeasurementPropertiesAction, ExportAction};
   // Commands outside the page commands are there whenever they have something to do.
   for (QAction* a : Actions)
     if (std::find(CommandActions.begin(), CommandActions.end(), a) == CommandActions.end())
@@ -604,6 +630,51 @@ void TMainForm::ShowLastMessage() {
   QCoreApplication::processEvents();
   Messages->moveCursor(QTextCursor::End);
   Messages->ensureCursorVisible();
+}
+
+bool TMainForm::ImportFile(const QString& Name) {
+  const QString ext = QFileInfo(Name).suffix().toLower();
+  if (ext != "vcd" && ext != "sr") {
+    ShowMessageBox(this, "Open Error", Name + "\n\r" + "Unsuported file type", QMessageBox::Critical);
+    return false;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TAnlForm* page = CreatePage();
+  std::string warnings;
+  const std::string error = ext == "vcd" ? ReadVcdFile(FileNameBytes(Name), page->Doc, warnings)
+                                         : ReadSrFile(FileNameBytes(Name), page->Doc, warnings);
+  QApplication::restoreOverrideCursor();
+  if (!error.empty()) {
+    // Nothing half-read stays open.
+    PageControl->removeTab(PageControl->indexOf(page));
+    delete page;
+    TabChanged();
+    ShowMessageBox(this, "Error", QString::fromLatin1(error.c_str()), QMessageBox::Critical);
+    return false;
+  }
+  // A new document named after the file; Save asks where to put the .olm.
+  page->SetFileName(FileNameBytes(QFileInfo(Name).completeBaseName()));
+  page->Doc.Traces.EndTime = page->Doc.Traces.ComputeEndTime();
+  page->Doc.ResetView();
+  page->Doc.IsNew = true;
+  page->Doc.Modified = false;
+  page->Doc.Notify(dcAll);
+  if (!warnings.empty()) Messages->append(QString::fromLatin1(warnings.c_str()));
+  return true;
+}
+
+bool TMainForm::ExportPage(TAnlForm& Page, const QString& Name) {
+  const QString ext = QFileInfo(Name).suffix().toLower();
+  std::string error;
+  if (ext == "vcd")
+    error = WriteVcdFile(Page.Doc, FileNameBytes(Name));
+  else if (ext == "sr")
+    error = WriteSrFile(Page.Doc, FileNameBytes(Name));
+  else
+    error = "Unsuported file type";
+  if (error.empty()) return true;
+  ShowMessageBox(this, "Error", QString::fromLatin1(error.c_str()), QMessageBox::Critical);
+  return false;
 }
 
 void TMainForm::SaveStateList(TAnlForm& Page) {

@@ -45,6 +45,8 @@ public:
 
   // The commands.
   QAction *NewAction, *OpenAction, *SaveAction, *SaveAsAction, *CloseAction, *CloseAllAction, *ExitAction;
+  // Value change dumps (.vcd) and sigrok sessions (.sr) in and out.
+  QAction *ImportAction, *ExportAction;
   QAction *UndoAction, *RedoAction, *CutAction, *CopyAction, *PasteAction, *DeleteAction;
   QAction *ZoomInAction, *ZoomOutAction, *ZoomSelectionAction, *FitInWndowAction, *BackAction, *ForwardAction,
       *RefreshAction, *SignalBusVisibilityAction, *ShowHideProtocolAction, *RunAnalyzerAction;
@@ -90,6 +92,11 @@ public:
   std::function<QStringList()> AskOpenFileNames;
   std::function<QString(const QString& Current)> AskSaveFileName;
   std::function<QString()> AskTextFileName;  // the state list's text export
+  std::function<QString()> AskImportFileName;
+  std::function<QString()> AskExportFileName;
+  // Reads a .vcd or .sr file into a new page; false when it could not be read.
+  bool ImportFile(const QString& Name);
+  bool ExportPage(TAnlForm& Page, const QString& Name);
 
   TAnlForm* CreatePage();
   void NewPage();

@@ -1,0 +1,612 @@
+#include "file/SrFile.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "app/Document.h"
+#include "file/ReplaceFile.h"
+
+namespace {
+
+constexpr uint64_t kPsPerSecond = 1'000'000'000'000;
+constexpr uint64_t kMaxTextMember = 1 << 20;  // version and metadata are a few hundred bytes
+constexpr int kMaxProbes = 64;                // a sample word is at most 8 bytes
+constexpr uint64_t kWriteMemberBytes = 16 << 20;
+
+using u128 = unsigned __int128;
+
+struct TZipCloser {
+  void operator()(zip_t* Z) const { zip_discard(Z); }
+};
+struct TZipFileCloser {
+  void operator()(zip_file_t* F) const { zip_fclose(F); }
+};
+using TZipPtr = std::unique_ptr<zip_t, TZipCloser>;
+using TZipFilePtr = std::unique_ptr<zip_file_t, TZipFileCloser>;
+
+std::string Trim(const std::string& S) {
+  const size_t a = S.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  const size_t b = S.find_last_not_of(" \t\r\n");
+  return S.substr(a, b - a + 1);
+}
+
+std::string Lower(std::string S) {
+  for (char& c : S)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return S;
+}
+
+// "200 kHz", "1.5 MHz", "1000000": the rate in whole Hz.
+bool ParseSampleRate(const std::string& Text, uint64_t& Hz) {
+  size_t i = 0;
+  u128 whole = 0, fraction = 0, scale = 1;
+  size_t digits = 0;
+  for (; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i, ++digits) {
+    if (digits >= 18) return false;
+    whole = whole * 10 + static_cast<unsigned>(Text[i] - '0');
+  }
+  if (digits == 0) return false;
+  if (i < Text.size() && Text[i] == '.') {
+    ++i;
+    for (size_t f = 0; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i, ++f) {
+      if (f >= 12) return false;
+      fraction = fraction * 10 + static_cast<unsigned>(Text[i] - '0');
+      scale *= 10;
+    }
+  }
+  const std::string unit = Lower(Trim(Text.substr(i)));
+  u128 multiplier;
+  if (unit.empty() || unit == "hz") multiplier = 1;
+  else if (unit == "khz") multiplier = 1'000;
+  else if (unit == "mhz") multiplier = 1'000'000;
+  else if (unit == "ghz") multiplier = 1'000'000'000;
+  else return false;
+  const u128 fracHz = fraction * multiplier;
+  if (fracHz % scale != 0) return false;  // below one Hz
+  const u128 hz = whole * multiplier + fracHz / scale;
+  if (hz == 0 || hz > kPsPerSecond) return false;
+  Hz = static_cast<uint64_t>(hz);
+  return true;
+}
+
+// A small member read whole; Error names it when it is missing or too big.
+bool ReadTextMember(zip_t* Zip, const char* Name, std::string& Text, std::string& Error) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat(Zip, Name, 0, &st) != 0) {
+    Error = std::string(Name) + ": missing";
+    return false;
+  }
+  if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxTextMember) {
+    Error = std::string(Name) + ": larger than 1 MiB";
+    return false;
+  }
+  TZipFilePtr file(zip_fopen_index(Zip, st.index, 0));
+  if (!file) {
+    Error = std::string(Name) + ": cannot be read (" + zip_strerror(Zip) + ")";
+    return false;
+  }
+  Text.assign(static_cast<size_t>(st.size), '\0');
+  const zip_int64_t n = Text.empty() ? 0 : zip_fread(file.get(), Text.data(), st.size);
+  if (n < 0 || static_cast<uint64_t>(n) != st.size) {
+    Error = std::string(Name) + ": damaged (" + (n < 0 ? zip_file_strerror(file.get()) : "shorter than stated") + ")";
+    return false;
+  }
+  return true;
+}
+
+// The keys of one section of the metadata ini.
+std::map<std::string, std::string> ParseSection(const std::string& Text, const std::string& Wanted, bool& Found) {
+  std::map<std::string, std::string> keys;
+  std::string section;
+  Found = false;
+  size_t pos = 0;
+  while (pos < Text.size()) {
+    size_t eol = Text.find('\n', pos);
+    if (eol == std::string::npos) eol = Text.size();
+    const std::string line = Trim(Text.substr(pos, eol - pos));
+    pos = eol + 1;
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      const size_t close = line.find(']');
+      section = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      if (section == Wanted) Found = true;
+      continue;
+    }
+    if (section != Wanted) continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    keys[Trim(line.substr(0, eq))] = Trim(line.substr(eq + 1));
+  }
+  return keys;
+}
+
+bool ParseCount(const std::string& Text, uint64_t Max, uint64_t& Value) {
+  if (Text.empty() || Text.size() > 19) return false;
+  Value = 0;
+  for (char c : Text) {
+    if (c < '0' || c > '9') return false;
+    Value = Value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return Value <= Max;
+}
+
+// Builds every probe's runs from the sample words as they stream in.
+class TRunBuilder {
+public:
+  TRunBuilder(unsigned UnitSize, uint64_t RateHz, uint64_t MaxRuns)
+      : UnitSize(UnitSize), RateHz(RateHz), MaxRuns(MaxRuns) {
+    Period = kPsPerSecond % RateHz == 0 ? kPsPerSecond / RateHz : 0;
+  }
+
+  void SetProbe(int Bit, TWaveFormData* Data) {
+    Probes[Bit] = Data;
+    Mask |= uint64_t{1} << Bit;
+  }
+
+  // The start of sample Index; without a whole period, rounded down.
+  int64_t TimeOf(uint64_t Index) const {
+    if (Period) return static_cast<int64_t>(Index * Period);
+    return static_cast<int64_t>(static_cast<u128>(Index) * kPsPerSecond / RateHz);
+  }
+
+  // Whole samples only; false once the run limit is passed.
+  bool Feed(const uint8_t* Data, size_t Samples) {
+    switch (UnitSize) {
+      case 1: return FeedAs<1>(Data, Samples);
+      case 2: return FeedAs<2>(Data, Samples);
+      case 3: return FeedAs<3>(Data, Samples);
+      case 4: return FeedAs<4>(Data, Samples);
+      case 5: return FeedAs<5>(Data, Samples);
+      case 6: return FeedAs<6>(Data, Samples);
+      case 7: return FeedAs<7>(Data, Samples);
+      default: return FeedAs<8>(Data, Samples);
+    }
+  }
+
+  void Finish() {
+    if (Count == 0) return;
+    const int64_t end = TimeOf(Count) - 1;
+    for (TWaveFormData* data : Probes)
+      if (data) data->RunEnds.push_back(end);
+  }
+
+  uint64_t Samples() const { return Count; }
+
+private:
+  template <unsigned U>
+  static uint64_t Word(const uint8_t* P) {
+    uint64_t v = 0;
+    for (unsigned b = 0; b < U; ++b) v |= uint64_t{P[b]} << (8 * b);
+    return v;
+  }
+
+  template <unsigned U>
+  bool FeedAs(const uint8_t* P, size_t Samples) {
+    size_t i = 0;
+    if (Count == 0 && Samples > 0) {
+      // A line high from the start gets the model's leading low run ending at 0.
+      Previous = Word<U>(P) & Mask;
+      for (uint64_t bits = Previous; bits; bits &= bits - 1) Probes[std::countr_zero(bits)]->RunEnds.push_back(0);
+      Runs += std::popcount(Previous);
+      i = 1;
+    }
+    constexpr size_t kBlock = 256;
+    bool skip = i > 0;
+    for (; i < Samples; ++i) {
+      // Most of a capture repeats the sample before: a block equal to itself
+      // shifted by one word holds no change. Tried once after each change, so
+      // busy lines cost one short compare per change.
+      if (skip) {
+        while (i + kBlock <= Samples && std::memcmp(P + i * U, P + (i - 1) * U, kBlock * U) == 0) i += kBlock;
+        skip = false;
+        if (i == Samples) break;
+      }
+      const uint64_t w = Word<U>(P + i * U) & Mask;
+      if (w == Previous) continue;
+      skip = i + 1 < Samples;
+      const int64_t end = TimeOf(Count + i) - 1;
+      for (uint64_t bits = w ^ Previous; bits; bits &= bits - 1) Probes[std::countr_zero(bits)]->RunEnds.push_back(end);
+      Runs += std::popcount(w ^ Previous);
+      Previous = w;
+      if (Runs > MaxRuns) return false;
+    }
+    Count += Samples;
+    return Runs <= MaxRuns;
+  }
+
+  unsigned UnitSize;
+  uint64_t RateHz;
+  uint64_t MaxRuns;
+  uint64_t Period = 0;
+  uint64_t Mask = 0;
+  uint64_t Previous = 0;
+  uint64_t Count = 0;
+  uint64_t Runs = 0;
+  std::array<TWaveFormData*, kMaxProbes> Probes{};
+};
+
+}  // namespace
+
+std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& Warnings) {
+  return ReadSrFile(Path, Doc, Warnings, TSrLimits{});
+}
+
+std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& Warnings, const TSrLimits& Limits) {
+  int code = 0;
+  TZipPtr zip(zip_open(Path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+  if (!zip) {
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    std::string error = "Cannot open \"" + Path + "\" as a sigrok session: " + zip_error_strerror(&err);
+    zip_error_fini(&err);
+    return error;
+  }
+  std::string error, text;
+  if (!ReadTextMember(zip.get(), "version", text, error)) return error;
+  if (Trim(text) != "2") return "version: unsupported version \"" + Trim(text).substr(0, 20) + "\"";
+  if (!ReadTextMember(zip.get(), "metadata", text, error)) return error;
+  bool found = false;
+  auto keys = ParseSection(text, "device 1", found);
+  if (!found) return "metadata: no [device 1] section";
+
+  auto rateKey = keys.find("samplerate");
+  if (rateKey == keys.end()) return "metadata: no samplerate";
+  uint64_t rate = 0;
+  if (!ParseSampleRate(rateKey->second, rate)) return "metadata: bad samplerate \"" + rateKey->second.substr(0, 40) + "\"";
+  auto unitKey = keys.find("unitsize");
+  if (unitKey == keys.end()) return "metadata: no unitsize";
+  uint64_t unitSize = 0;
+  if (!ParseCount(unitKey->second, 8, unitSize) || unitSize == 0)
+    return "metadata: unitsize \"" + unitKey->second.substr(0, 20) + "\" not in 1..8";
+  uint64_t totalProbes = 0;
+  auto totalKey = keys.find("total probes");
+  if (totalKey != keys.end() && !ParseCount(totalKey->second, kMaxProbes, totalProbes))
+    return "metadata: total probes \"" + totalKey->second.substr(0, 20) + "\" not in 0..64";
+
+  // probeN names bit N-1; a capture of some channels lists only those.
+  std::map<int, std::string> probes;
+  size_t analog = 0;
+  std::string analogNames;
+  for (const auto& [key, value] : keys) {
+    uint64_t n = 0;
+    if (key.rfind("probe", 0) == 0 && ParseCount(key.substr(5), 1'000'000, n)) {
+      if (n == 0 || n > unitSize * 8) return "metadata: " + key + " beyond unitsize " + std::to_string(unitSize);
+      if (totalKey != keys.end() && n > totalProbes) return "metadata: " + key + " beyond total probes " + totalKey->second;
+      probes[static_cast<int>(n)] = value;
+    } else if (key.rfind("analog", 0) == 0 && ParseCount(key.substr(6), 1'000'000, n)) {
+      ++analog;
+      if (analogNames.size() < 200) analogNames += (analogNames.empty() ? "" : ", ") + value;
+    }
+  }
+  uint64_t totalAnalog = 0;
+  if (auto a = keys.find("total analog"); a != keys.end() && ParseCount(a->second, 1'000'000, totalAnalog))
+    analog = std::max<size_t>(analog, totalAnalog);
+
+  const std::string capture = keys.count("capturefile") ? keys["capturefile"] : "logic-1";
+  if (capture.empty() || capture.size() > 200) return "metadata: bad capturefile";
+
+  // The sample members and their stated sizes, checked before a byte is read.
+  std::vector<std::pair<std::string, zip_stat_t>> members;
+  uint64_t total = 0;
+  for (int n = 1;; ++n) {
+    std::string name = capture + "-" + std::to_string(n);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(zip.get(), name.c_str(), 0, &st) != 0) {
+      // Older sessions kept the samples in one member of the bare name.
+      if (n == 1 && zip_stat(zip.get(), capture.c_str(), 0, &st) == 0) name = capture;
+      else break;
+    }
+    if (!(st.valid & ZIP_STAT_SIZE)) return name + ": no size";
+    if (st.size % unitSize != 0) return name + ": size not a multiple of unitsize " + std::to_string(unitSize);
+    if (st.size > Limits.MaxUncompressed - total)
+      return name + ": the samples pass the limit of " + std::to_string(Limits.MaxUncompressed) + " bytes";
+    total += st.size;
+    members.emplace_back(name, st);
+    if (name == capture) break;
+  }
+  if (probes.empty() && !members.empty() && analog == 0) return "metadata: no logic probes";
+
+  TRunBuilder builder(static_cast<unsigned>(unitSize), rate, std::min<uint64_t>(Limits.MaxRuns, INT32_MAX - 2));
+  const uint64_t samples = total / unitSize;
+  if (static_cast<u128>(samples) * kPsPerSecond / rate > static_cast<u128>(INT64_MAX))
+    return "metadata: " + std::to_string(samples) + " samples at " + rateKey->second + " pass the longest time";
+
+  for (const auto& [bit, name] : probes) {
+    TWaveForm* trace = Doc.AddSignal();
+    trace->Data->Name = name;
+    builder.SetProbe(bit - 1, trace->Data);
+  }
+
+  const size_t chunkSamples = (size_t{1} << 20) / unitSize;
+  std::vector<uint8_t> buffer(chunkSamples * unitSize);
+  for (const auto& [name, st] : members) {
+    TZipFilePtr file(zip_fopen_index(zip.get(), st.index, 0));
+    if (!file) return name + ": cannot be read (" + zip_strerror(zip.get()) + ")";
+    uint64_t left = st.size;
+    size_t carry = 0;  // bytes of a sample split between two reads
+    while (left > 0) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size() - carry, left));
+      const zip_int64_t n = zip_fread(file.get(), buffer.data() + carry, want);
+      if (n < 0) return name + ": damaged (" + zip_file_strerror(file.get()) + ")";
+      if (n == 0) return name + ": holds fewer bytes than it states";
+      left -= static_cast<uint64_t>(n);
+      const size_t have = carry + static_cast<size_t>(n);
+      const size_t whole = have / unitSize;
+      if (!builder.Feed(buffer.data(), whole))
+        return name + ": more than " + std::to_string(Limits.MaxRuns) + " level changes";
+      carry = have - whole * unitSize;
+      if (carry) std::memmove(buffer.data(), buffer.data() + whole * unitSize, carry);
+    }
+    // The CRC is checked once the stated size is read; a further read reports a mismatch.
+    char extra;
+    if (zip_fread(file.get(), &extra, 1) < 0) return name + ": damaged (" + zip_file_strerror(file.get()) + ")";
+  }
+  builder.Finish();
+
+  if (kPsPerSecond % rate != 0)
+    Warnings += "samplerate " + rateKey->second + " is no whole number of picoseconds: sample times rounded down\n";
+  if (analog > 0)
+    Warnings += "skipped " + std::to_string(analog) + " analog channel" + (analog == 1 ? "" : "s") +
+                (analogNames.empty() ? "" : " (" + analogNames + ")") + "\n";
+  Doc.FinishLoading();
+  return {};
+}
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+struct TWriteSignal {
+  const TWaveFormData* Data;
+  int32_t First;  // 1 when run 0 is the model's leading low run of a line high from the start
+};
+
+// Produces the sample words of samples [Start, Start + Count) on demand, so
+// no member is ever held whole.
+class TSampleSource {
+public:
+  TSampleSource(const std::vector<TWriteSignal>& Signals, uint64_t Period, unsigned UnitSize, uint64_t Start,
+                uint64_t Count)
+      : Signals(Signals), Period(Period), UnitSize(UnitSize), Start(Start), Count(Count) {
+    zip_error_init(&Error);
+  }
+  ~TSampleSource() { zip_error_fini(&Error); }
+
+  static zip_int64_t Callback(void* User, void* Data, zip_uint64_t Len, zip_source_cmd_t Cmd) {
+    auto* self = static_cast<TSampleSource*>(User);
+    switch (Cmd) {
+      case ZIP_SOURCE_OPEN: self->Open(); return 0;
+      case ZIP_SOURCE_READ: return static_cast<zip_int64_t>(self->Read(static_cast<uint8_t*>(Data), Len));
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        if (Len < sizeof(zip_stat_t)) return -1;
+        auto* st = static_cast<zip_stat_t*>(Data);
+        zip_stat_init(st);
+        st->size = self->Count * self->UnitSize;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->Error, Data, Len);
+      case ZIP_SOURCE_FREE: delete self; return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_SUPPORTS);
+      default: zip_error_set(&self->Error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+
+private:
+  struct TState {
+    int32_t Index;
+    uint64_t Next;  // the sample where the line changes next
+  };
+
+  void Open() {
+    Position = 0;
+    Word = 0;
+    States.resize(Signals.size());
+    for (size_t s = 0; s < Signals.size(); ++s) {
+      const TWaveFormData* data = Signals[s].Data;
+      States[s].Index = data->FindRun(Signals[s].First, static_cast<int64_t>(Start * Period));
+      Settle(s);
+    }
+  }
+
+  // The line's level and next change from its current run.
+  void Settle(size_t S) {
+    const TWaveFormData* data = Signals[S].Data;
+    TState& st = States[S];
+    int32_t levelRun = st.Index;
+    if (st.Index >= data->RunCount()) {
+      st.Next = UINT64_MAX;  // past its data the line keeps its last level
+      levelRun = data->RunCount() - 1;
+    } else {
+      st.Next = static_cast<uint64_t>(data->RunEnds[st.Index] + 1) / Period;
+    }
+    const uint64_t bit = uint64_t{1} << S;
+    Word = levelRun >= 0 && (levelRun & 1) ? Word | bit : Word & ~bit;
+  }
+
+  size_t Read(uint8_t* Out, uint64_t Len) {
+    size_t written = 0;
+    while (written < Len && (Position < Count || PendingBytes)) {
+      if (!PendingBytes) {
+        // One sample word, then the same word again until some line changes.
+        const uint64_t sample = Start + Position;
+        for (size_t s = 0; s < Signals.size(); ++s) {
+          if (States[s].Next > sample) continue;
+          const TWaveFormData* data = Signals[s].Data;
+          while (States[s].Index < data->RunCount() &&
+                 static_cast<uint64_t>(data->RunEnds[States[s].Index] + 1) / Period <= sample)
+            ++States[s].Index;
+          Settle(s);
+        }
+        uint64_t next = Start + Count;
+        for (const TState& st : States) next = std::min(next, st.Next);
+        PendingSamples = next - sample;
+        Position += PendingSamples;
+        PendingBytes = PendingSamples * UnitSize;
+        ByteInWord = 0;
+      }
+      // Long stretches of one word are copied from a block of it.
+      if (PatternWord != Word || Pattern.empty()) {
+        Pattern.resize(size_t{UnitSize} * 4097);
+        for (size_t i = 0; i < Pattern.size(); ++i) Pattern[i] = static_cast<uint8_t>(Word >> (8 * (i % UnitSize)));
+        PatternWord = Word;
+      }
+      while (written < Len && PendingBytes) {
+        const size_t n = static_cast<size_t>(
+            std::min<uint64_t>({Len - written, PendingBytes, Pattern.size() - UnitSize}));
+        std::memcpy(Out + written, Pattern.data() + ByteInWord, n);
+        written += n;
+        PendingBytes -= n;
+        ByteInWord = static_cast<unsigned>((ByteInWord + n) % UnitSize);
+      }
+    }
+    return written;
+  }
+
+  const std::vector<TWriteSignal>& Signals;
+  uint64_t Period;
+  unsigned UnitSize;
+  uint64_t Start, Count;
+  zip_error_t Error;
+  std::vector<TState> States;
+  uint64_t Position = 0, Word = 0, PendingSamples = 0, PendingBytes = 0, PatternWord = 0;
+  std::vector<uint8_t> Pattern;
+  unsigned ByteInWord = 0;
+};
+
+std::string RateText(uint64_t Hz) {
+  if (Hz % 1'000'000'000 == 0) return std::to_string(Hz / 1'000'000'000) + " GHz";
+  if (Hz % 1'000'000 == 0) return std::to_string(Hz / 1'000'000) + " MHz";
+  if (Hz % 1'000 == 0) return std::to_string(Hz / 1'000) + " kHz";
+  return std::to_string(Hz) + " Hz";
+}
+
+std::string OneLine(std::string S) {
+  for (char& c : S)
+    if (c == '\n' || c == '\r') c = ' ';
+  return S;
+}
+
+}  // namespace
+
+std::string WriteSrFile(const TDocument& Doc, const std::string& Path) {
+  std::vector<TWriteSignal> signals;
+  for (int i = 0; i < Doc.Traces.Count(); ++i) {
+    const TWaveFormData* data = Doc.Traces[i]->Data;
+    if (data && data->Kind == wkSignal) signals.push_back({data, data->RunCount() > 1 && data->RunEnds[0] == 0 ? 1 : 0});
+  }
+  if (signals.empty()) return "No signals to write";
+  if (signals.size() > kMaxProbes) return std::to_string(signals.size()) + " signals: a sigrok session holds at most 64";
+
+  // The period divides every run's end + 1 and one second, so the rate is whole Hz.
+  uint64_t period = kPsPerSecond;
+  uint64_t end = 0;
+  for (const TWriteSignal& s : signals) {
+    int64_t previous = -1;
+    for (int32_t k = s.First; k < s.Data->RunCount(); ++k) {
+      const int64_t e = s.Data->RunEnds[k];
+      if (e < previous || e < 0) return "Signal \"" + s.Data->Name + "\": run ends out of order";
+      previous = e;
+      period = std::gcd(period, static_cast<uint64_t>(e) + 1);
+      end = std::max(end, static_cast<uint64_t>(e) + 1);
+    }
+  }
+  const uint64_t samples = end / period;
+  if (samples > kSrMaxWriteSamples)
+    return "The signals need " + std::to_string(samples) + " samples (one per " + std::to_string(period) +
+           " ps over " + std::to_string(end) + " ps), more than the " + std::to_string(kSrMaxWriteSamples) + " a session file may hold";
+  const unsigned unitSize = static_cast<unsigned>((signals.size() + 7) / 8);
+
+  // The format of the sigrok release whose session files we write.
+  std::string metadata = "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\n";
+  metadata += "total probes=" + std::to_string(signals.size()) + "\n";
+  metadata += "samplerate=" + RateText(kPsPerSecond / period) + "\n";
+  metadata += "total analog=0\n";
+  for (size_t i = 0; i < signals.size(); ++i) {
+    std::string name = OneLine(signals[i].Data->Name);
+    if (name.empty()) name = "D" + std::to_string(i);
+    metadata += "probe" + std::to_string(i + 1) + "=" + name + "\n";
+  }
+  metadata += "unitsize=" + std::to_string(unitSize) + "\n";
+  static const char kVersion[] = "2";
+
+  // The archive is made in memory (compressed runs are small) and handed to
+  // ReplaceFile, so a failure never leaves a partial file.
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &err);
+  if (!memory) {
+    zip_error_fini(&err);
+    return "Cannot write file \"" + Path + "\"";
+  }
+  zip_t* zip = zip_open_from_source(memory, ZIP_TRUNCATE, &err);
+  if (!zip) {
+    zip_source_free(memory);
+    zip_error_fini(&err);
+    return "Cannot write file \"" + Path + "\"";
+  }
+  zip_error_fini(&err);
+  zip_source_keep(memory);
+  std::string error;
+  auto add = [&](const std::string& Name, zip_source_t* Source) -> zip_int64_t {
+    if (!Source) {
+      if (error.empty()) error = Name + ": " + zip_strerror(zip);
+      return -1;
+    }
+    const zip_int64_t index = zip_file_add(zip, Name.c_str(), Source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(Source);
+      if (error.empty()) error = Name + ": " + zip_strerror(zip);
+    }
+    return index;
+  };
+  add("version", zip_source_buffer(zip, kVersion, 1, 0));
+  add("metadata", zip_source_buffer(zip, metadata.data(), metadata.size(), 0));
+  const uint64_t perMember = kWriteMemberBytes / unitSize;
+  int member = 1;
+  for (uint64_t first = 0; first < samples; first += perMember, ++member) {
+    auto* source = new TSampleSource(signals, period, unitSize, first, std::min(perMember, samples - first));
+    zip_source_t* zs = zip_source_function(zip, &TSampleSource::Callback, source);
+    if (!zs) delete source;
+    add("logic-1-" + std::to_string(member), zs);
+  }
+  if (!error.empty()) {
+    zip_discard(zip);
+    zip_source_free(memory);
+    return "Cannot write file \"" + Path + "\": " + error;
+  }
+  if (zip_close(zip) < 0) {
+    error = zip_strerror(zip);
+    zip_discard(zip);
+    zip_source_free(memory);
+    return "Cannot write file \"" + Path + "\": " + error;
+  }
+
+  std::string replaceError;
+  const bool ok = ReplaceFile(
+      Path,
+      [&](std::ostream& Out) {
+        if (zip_source_open(memory) < 0) return false;
+        std::vector<char> chunk(1 << 20);
+        zip_int64_t n;
+        while ((n = zip_source_read(memory, chunk.data(), chunk.size())) > 0) Out.write(chunk.data(), n);
+        zip_source_close(memory);
+        return n == 0 && static_cast<bool>(Out);
+      },
+      replaceError);
+  zip_source_free(memory);
+  return ok ? std::string() : replaceError;
+}

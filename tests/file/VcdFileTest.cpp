@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/Document.h"
+#include "app/SampleDocuments.h"
+#include "file/VcdFile.h"
+#include "protocols/SigrokRunner.h"
+
+namespace {
+
+struct TSignal {
+  std::string Name;
+  std::vector<int64_t> Runs;
+};
+
+struct TRead {
+  std::unique_ptr<TDocument> Doc = std::make_unique<TDocument>();
+  std::string Error, Warnings;
+};
+
+TRead Read(const std::string& Text) {
+  TRead r;
+  std::istringstream in(Text);
+  r.Error = ReadVcd(in, *r.Doc, r.Warnings);
+  return r;
+}
+
+std::vector<TSignal> Signals(const TDocument& Doc) {
+  std::vector<TSignal> out;
+  for (int i = 0; i < Doc.Traces.Count(); ++i)
+    if (!Doc.Traces[i]->IsBus()) out.push_back({Doc.Traces[i]->Data->Name, Doc.Traces[i]->Data->RunEnds});
+  return out;
+}
+
+std::string Write(const TDocument& Doc) {
+  std::ostringstream out;
+  EXPECT_EQ(WriteVcd(Doc, out), "");
+  return out.str();
+}
+
+const char* const kHead = "$timescale 1ns $end\n$var wire 1 ! a $end\n$enddefinitions $end\n";
+
+struct TReadCase {
+  const char* What;
+  std::string Text;
+  std::vector<TSignal> Expected;
+  int64_t End;
+  std::string Warnings;
+};
+
+TEST(VcdRead, SignalsAndRuns) {
+  const TReadCase cases[] = {
+      {"scopes, $dumpvars, a change splits the run at T-1",
+       "$date today $end\n$timescale 1ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n"
+       "$scope module cpu $end\n$var reg 1 \" irq $end\n$upscope $end\n$upscope $end\n$var wire 1 # free $end\n"
+       "$enddefinitions $end\n#0\n$dumpvars\n0!\n1\"\n$end\n#5\n1!\n#10\n0! 0\"\n#12\n",
+       {{"top.clk", {4999, 9999, 12000}}, {"top.cpu.irq", {0, 9999, 12000}}, {"free", {12000}}},
+       12000,
+       ""},
+      {"timescale with a space, values before the first time, high from the start",
+       "$timescale 10 us $end $var wire 1 ! a $end $enddefinitions $end 1! #3 0! #4", {{"a", {0, 29999999, 40000000}}},
+       40000000, ""},
+      {"100 ps",
+       "$timescale 100ps $end $var wire 1 ! a $end $enddefinitions $end #0 0! #7 1! #9", {{"a", {699, 900}}}, 900, ""},
+      {"seconds", "$timescale 1 s $end $var wire 1 ! a $end $enddefinitions $end #2 1! #3",
+       {{"a", {1'999'999'999'999, 3'000'000'000'000}}}, 3'000'000'000'000, ""},
+      {"femtoseconds that stay whole picoseconds",
+       "$timescale 100fs $end $var wire 1 ! a $end $enddefinitions $end #0 0! #30 1! #50", {{"a", {2, 5}}}, 5, ""},
+      {"no initial value: low until the first change",
+       std::string(kHead) + "#10\n1!\n#20\n", {{"a", {9999, 20000}}}, 20000, ""},
+      {"the same value again does not split the run",
+       std::string(kHead) + "#0 0! #2 0! #4 1! #6 1! #8", {{"a", {3999, 8000}}}, 8000, ""},
+      {"two changes at one instant cancel",
+       std::string(kHead) + "#0 0! #2 1! 0! #4 1! #6", {{"a", {3999, 6000}}}, 6000, ""},
+      {"x and z hold the previous level and are counted",
+       std::string(kHead) + "#0 1! #2 x! #4 Z! #6 0! #8", {{"a", {0, 5999, 8000}}}, 8000,
+       "2 x/z values held at the previous level"},
+      {"a vector is one signal per bit, named by its range, short values padded",
+       "$timescale 1ns $end $var wire 4 # d [3:0] $end $var wire 2 % e $end $var wire 2 & f[0:1] $end\n"
+       "$enddefinitions $end #0 b1010 # b10 % b01 & #2 b1 # b0x % bz &  #3",
+       {{"d[3]", {0, 1999, 3000}},
+        {"d[2]", {3000}},
+        {"d[1]", {0, 1999, 3000}},
+        {"d[0]", {1999, 3000}},
+        {"e[1]", {0, 1999, 3000}},
+        {"e[0]", {3000}},
+        {"f[0]", {3000}},
+        {"f[1]", {0, 3000}}},
+       3000, "3 x/z values held at the previous level"},
+      {"a scalar select keeps its index; an alias shares the changes",
+       "$timescale 1ns $end $var wire 1 ! q [5] $end $var wire 1 ! copy $end $enddefinitions $end #1 1! #2",
+       {{"q[5]", {999, 2000}}, {"copy", {999, 2000}}}, 2000, ""},
+      {"reals and strings are skipped and counted, comments ignored",
+       "$timescale 1ns $end $var real 64 r volts $end $var wire 1 ! a $end $enddefinitions $end\n"
+       "#0 r1.5 r 0! $comment anything 1! $end #4 r2 r 1! #5",
+       {{"a", {3999, 5000}}}, 5000, "2 real/string values skipped"},
+      {"no timescale: picoseconds",
+       "$var wire 1 ! a $end $enddefinitions $end #7 1! #9", {{"a", {6, 9}}}, 9, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TRead r = Read(c.Text);
+    ASSERT_EQ(r.Error, "");
+    const auto got = Signals(*r.Doc);
+    ASSERT_EQ(got.size(), c.Expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].Name, c.Expected[i].Name);
+      EXPECT_EQ(got[i].Runs, c.Expected[i].Runs) << got[i].Name;
+    }
+    EXPECT_EQ(r.Doc->Traces.EndTime, c.End);
+    EXPECT_EQ(r.Warnings, c.Warnings);
+  }
+}
+
+TEST(VcdRead, Errors) {
+  std::string manySignals = "$timescale 1ns $end\n";
+  for (int i = 0; i < 200; ++i) manySignals += "$var wire 64 v" + std::to_string(i) + " v $end\n";
+  const struct {
+    std::string Text, Error;
+  } cases[] = {
+      {"$date x $end\n$timescale 1 furlong $end", "VCD line 2: unknown timescale 'furlong'"},
+      {"$timescale 3ns $end", "VCD line 1: unknown timescale '3ns'"},
+      {"$timescale 1fs $end $var wire 1 ! a $end $enddefinitions $end\n#1000\n#1001",
+       "VCD line 3: time '#1001' is not a whole picosecond"},
+      {"\n$var wire 65 ! wide $end", "VCD line 2: 'wide' is 65 bits wide (at most 64)"},
+      {"$var wire 0 ! a $end", "VCD line 1: bad width '0' of 'a'"},
+      {"$timescale 1ns $end\n$var wire 1 ! a $end\n", "VCD line 3: the file ends before $enddefinitions"},
+      {"$timescale 1ns $end\n$var wire 1 ! a", "VCD line 2: the file ends before $end"},
+      {std::string(kHead) + "#1\nb101", "VCD line 5: the file ends after a vector value"},
+      {std::string(kHead) + "#1\n1?\n", "VCD line 5: unknown identifier '?'"},
+      {std::string(kHead) + "#5\n#4\n", "VCD line 5: time '#4' goes back"},
+      {std::string(kHead) + "#5\nb102 !\n", "VCD line 5: bad vector value 'b102'"},
+      {std::string(kHead) + "#99999999999999999999\n", "VCD line 4: bad time '#99999999999999999999'"},
+      {std::string(kHead) + "#9999999999999999\n", "VCD line 4: time '#9999999999999999' is too large"},
+      {std::string(kHead) + "hello\n", "VCD line 4: unexpected 'hello'"},
+      {"$var wire 1 ! a $end\n$var wire 2 ! b $end",
+       "VCD line 2: identifier '!' declared again with another type or width"},
+      {manySignals, "VCD line 158: more than 10000 signals"},
+      {"$var wire 1 ! " + std::string(3'000'000, 'n') + " $end",
+       "VCD line 1: a token longer than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text.substr(0, 80));
+    EXPECT_EQ(Read(c.Text).Error, c.Error);
+  }
+}
+
+// A token that straddles the reader's chunks is read whole, and lines keep counting.
+TEST(VcdRead, LongInputAcrossChunks) {
+  std::string text = std::string(kHead) + "$comment " + std::string(1'500'000, ' ') + "$end\n";
+  for (int t = 1; t <= 200'000; ++t) text += "#" + std::to_string(t) + "\n" + (t % 2 ? "1!" : "0!") + "\n";
+  text += "#200001\n#0\n";
+  TRead r = Read(text);
+  EXPECT_EQ(r.Error, "VCD line " + std::to_string(5 + 2 * 200'000 + 1) + ": time '#0' goes back");
+  r = Read(text.substr(0, text.size() - 3));
+  ASSERT_EQ(r.Error, "");
+  const auto& runs = r.Doc->Traces[0]->Data->RunEnds;
+  ASSERT_EQ(runs.size(), 200'001u);
+  EXPECT_EQ(runs[0], 999);
+  EXPECT_EQ(runs[199'999], 199'999'999);
+  EXPECT_EQ(runs.back(), 200'001'000);
+}
+
+TEST(VcdWrite, CoarsestExactUnitAndEmptyRuns) {
+  const struct {
+    std::vector<int64_t> Runs;
+    const char* Unit;
+    std::vector<int64_t> ReadBack;  // empty: the same runs
+  } cases[] = {
+      {{999, 1999, 3000}, "1ns", {}},
+      {{0, 19'999'999, 30'000'000}, "10us", {}},
+      {{999, 1999, 3001}, "1ps", {}},
+      {{4'999'999'999'999, 6'000'000'000'000}, "1s", {}},
+      // Empty runs in the middle merge their neighbours.
+      {{9, 9, 19, 30}, "10ps", {19, 30}},
+      {{9, 19, 19, 30}, "10ps", {9, 30}},
+  };
+  for (const auto& c : cases) {
+    TDocument doc;
+    doc.AddSignal()->Data->RunEnds = c.Runs;
+    const std::string text = Write(doc);
+    SCOPED_TRACE(text);
+    EXPECT_NE(text.find(std::string("$timescale ") + c.Unit + " $end"), std::string::npos);
+    TRead r = Read(text);
+    ASSERT_EQ(r.Error, "");
+    EXPECT_EQ(r.Doc->Traces[0]->Data->RunEnds, c.ReadBack.empty() ? c.Runs : c.ReadBack);
+  }
+}
+
+TEST(VcdWrite, SampleDocumentsRoundTrip) {
+  auto samples = MakeSampleDocuments();
+  ASSERT_EQ(samples.size(), 5u);
+  for (const auto& sample : samples) {
+    SCOPED_TRACE(sample.FileName);
+    const std::string text = Write(*sample.Document);
+    TRead r = Read(text);
+    ASSERT_EQ(r.Error, "");
+    EXPECT_EQ(r.Warnings, "");
+    const auto want = Signals(*sample.Document), got = Signals(*r.Doc);
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_FALSE(got.empty());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].Name, want[i].Name);
+      EXPECT_EQ(got[i].Runs, want[i].Runs) << want[i].Name;
+    }
+  }
+}
+
+TEST(VcdWrite, FileThroughReplaceFile) {
+  const auto path = std::filesystem::temp_directory_path() / "olm_vcd_write_test.vcd";
+  TDocument doc;
+  doc.AddSignal()->Data->RunEnds = {5, 10};
+  ASSERT_EQ(WriteVcdFile(doc, path.string()), "");
+  TDocument back;
+  std::string warnings;
+  ASSERT_EQ(ReadVcdFile(path.string(), back, warnings), "");
+  EXPECT_EQ(back.Traces[0]->Data->RunEnds, (std::vector<int64_t>{5, 10}));
+  std::filesystem::remove(path);
+  EXPECT_EQ(ReadVcdFile(path.string(), back, warnings), "Cannot open file \"" + path.string() + "\"");
+  EXPECT_EQ(WriteVcdFile(doc, "/nonexistent-dir/x.vcd"), "Cannot write file \"/nonexistent-dir/x.vcd\"");
+}
+
+// sigrok reads the VCD we write of the I2C sample to the bytes our own decoder finds.
+TEST(VcdWrite, SigrokDecodesTheI2CSample) {
+  if (!HaveSigrok()) GTEST_SKIP() << "sigrok-cli is missing";
+  auto samples = MakeSampleDocuments();
+  TDocument& doc = *samples[0].Document;
+  ASSERT_EQ(samples[0].FileName, "i2c_sample.olm");
+  std::string ours;
+  for (int i = 0; i < doc.Traces.Count(); ++i) {
+    TWaveForm& bus = *doc.Traces[i];
+    if (!bus.IsBus()) continue;
+    bus.DecodeIfChanged();
+    for (int32_t r = 0; r < bus.Data->RunCount(); ++r) {
+      const std::string text = bus.RunText(r);
+      if (text.size() == 6 && (text[0] == 'W' || text[0] == 'R') && text[1] == ':')
+        ours += text.substr(0, 1) + text.substr(3, 2) + " ";
+    }
+  }
+  ASSERT_FALSE(ours.empty());
+  const auto path = std::filesystem::temp_directory_path() / "olm_vcd_sigrok_i2c.vcd";
+  ASSERT_EQ(WriteVcdFile(doc, path.string()), "");
+  std::istringstream lines(RunCommand("sigrok-cli -I vcd -i '" + path.string() +
+                                      "' -P i2c:scl=SCL:sda=SDA -A i2c=data-write:data-read 2>&1"));
+  std::filesystem::remove(path);
+  std::string theirs, line;
+  while (std::getline(lines, line)) {
+    if (const size_t at = line.find("Data write: "); at != std::string::npos) theirs += "W" + line.substr(at + 12, 2) + " ";
+    if (const size_t at = line.find("Data read: "); at != std::string::npos) theirs += "R" + line.substr(at + 11, 2) + " ";
+  }
+  EXPECT_EQ(theirs, ours);
+}
+
+}  // namespace

@@ -103,3 +103,44 @@ TEST_F(OlmTool, ErrorsAndUsage) {
 }
 
 }  // namespace
+
+TEST_F(OlmTool, ConvertKeepsEveryRunAndDecodeWritesCsv) {
+  const fs::path i2c = Dir / "help" / "i2c_sample.olm";
+  // Through a dump and through a session, back to a document. (The session
+  // takes the parallel sample: the I2C one needs a billion samples.)
+  for (const char* via : {"via.vcd", "via.sr"}) {
+    const fs::path source = std::string(via) == "via.sr" ? Dir / "help" / "parallel_bus_sample.olm" : i2c;
+    const fs::path middle = Dir / via, back = Dir / (std::string(via) + ".olm");
+    ASSERT_EQ(Olm("convert " + source.string() + " " + middle.string(), Dir).Status, 0) << via;
+    ASSERT_EQ(Olm("convert " + middle.string() + " " + back.string(), Dir).Status, 0) << via;
+    TDocumentCollection before, after;
+    ASSERT_EQ(LoadOLMFile(source.string(), before), "");
+    ASSERT_EQ(LoadOLMFile(back.string(), after), "");
+    const TWaveFormList& a = before.Pages[0]->Traces;
+    const TWaveFormList& b = after.Pages[0]->Traces;
+    int signals = 0;
+    for (int i = 0; i < a.Count(); ++i) {
+      if (a[i]->IsBus()) continue;
+      ASSERT_LT(signals, b.Count()) << via;
+      EXPECT_EQ(b[signals]->Data->Name, a[i]->Data->Name) << via;
+      EXPECT_EQ(b[signals]->Data->RunEnds, a[i]->Data->RunEnds) << via;
+      ++signals;
+    }
+    EXPECT_EQ(signals, b.Count()) << via;
+  }
+
+  const TRun csv = Olm("decode " + i2c.string() + " --format csv", Dir);
+  ASSERT_EQ(csv.Status, 0);
+  EXPECT_EQ(csv.Out.rfind("page,bus,start_ps,end_ps,code,text\r\n", 0), 0u);
+  EXPECT_NE(csv.Out.find("\r\n1,I2C,"), std::string::npos);
+
+  // Bad input: exit status 1 and a message; an unknown type is a usage error.
+  std::ofstream(Dir / "broken.vcd") << "$timescale 1 furlong $end\n";
+  const TRun bad = Olm("convert " + (Dir / "broken.vcd").string() + " " + (Dir / "x.olm").string(), Dir);
+  EXPECT_EQ(bad.Status, 1);
+  EXPECT_NE(bad.Out.find("furlong"), std::string::npos);
+  std::ofstream(Dir / "notzip.sr") << "plain text";
+  EXPECT_EQ(Olm("convert " + (Dir / "notzip.sr").string() + " " + (Dir / "x.olm").string(), Dir).Status, 1);
+  EXPECT_EQ(Olm("convert " + i2c.string() + " " + (Dir / "x.txt").string(), Dir).Status, 2);
+  EXPECT_FALSE(fs::exists(Dir / "x.olm")) << "nothing half-written";
+}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a fuzz target with clang and runs it: the document reader (the
-# default) or the VCD reader.
-# Usage: tests/fuzz/run-fuzz.sh [SECONDS] [document|vcd]   (default 600 document)
+# default), the VCD reader or the sigrok session reader.
+# Usage: tests/fuzz/run-fuzz.sh [SECONDS] [document|vcd|sr]   (default 600 document)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-600}"

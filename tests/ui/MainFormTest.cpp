@@ -29,6 +29,7 @@
 #include "app/ui/MainForm.h"
 #include "app/ui/QtClipboard.h"
 #include "file/DocumentFile.h"
+#include "file/VcdFile.h"
 #include "ui/UiTest.h"
 #include "view/ui/Analyser.h"
 #include "view/TimeText.h"
@@ -578,4 +579,45 @@ TEST(MainForm, CustomizedBarsAndTheLayoutComeBackInTheNextRun) {
   EXPECT_TRUE(again.Form.RecentFiles.isEmpty());
   ASSERT_EQ(again.Boxes.Boxes.size(), 1u);
   EXPECT_EQ(again.Boxes.Boxes[0].Text, "/nowhere/a.olm\n\rFile not found.");
+}
+
+TEST(MainForm, ImportAndExportDumps) {
+  TFormFixture f;
+  const QString dump = f.Path("bus.vcd");
+  {
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("$timescale 1ns $end\n$var wire 1 ! clk $end\n$enddefinitions $end\n#0\n0!\n#5\n1!\n#10\n0!\n#20\n");
+  }
+  f.Form.AskImportFileName = [&] { return dump; };
+  f.Form.ImportAction->trigger();
+  ASSERT_EQ(f.Form.PageControl->count(), 1);
+  TDocument& doc = f.Form.CurrentPage->Doc;
+  ASSERT_EQ(doc.Traces.Count(), 1);
+  EXPECT_EQ(doc.Traces[0]->Data->Name, "clk");
+  EXPECT_EQ(doc.Traces[0]->Data->RunEnds, (std::vector<int64_t>{4'999, 9'999, 20'000}));
+  EXPECT_EQ(f.TabText(0), "bus");
+  EXPECT_FALSE(doc.Modified);
+  EXPECT_TRUE(doc.IsNew) << "Save asks where the document goes";
+
+  const QString out = f.Path("again.vcd");
+  f.Form.AskExportFileName = [&] { return out; };
+  f.Form.ExportAction->trigger();
+  TDocument copy;
+  std::string warnings;
+  ASSERT_EQ(ReadVcdFile(out.toStdString(), copy, warnings), "");
+  EXPECT_EQ(copy.Traces[0]->Data->RunEnds, doc.Traces[0]->Data->RunEnds);
+
+  // A file that cannot be read: its message, and no page left behind.
+  const QString broken = f.Path("broken.vcd");
+  {
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("$timescale 1 furlong $end\n");
+  }
+  f.Form.AskImportFileName = [&] { return broken; };
+  f.Form.ImportAction->trigger();
+  EXPECT_EQ(f.Form.PageControl->count(), 1);
+  ASSERT_EQ(f.Boxes.Boxes.size(), 1u);
+  EXPECT_TRUE(f.Boxes.Boxes[0].Text.contains("furlong"));
 }

@@ -58,12 +58,6 @@ void DoubleClick(QWidget* Viewport, QPoint At) {
   QTest::mouseRelease(Viewport, Qt::LeftButton, {}, At);
 }
 
-void Press(QDialog& Dialog, const QString& Text) {
-  for (QPushButton* b : Dialog.findChildren<QPushButton*>())
-    if (b->text() == Text) return b->click();
-  ADD_FAILURE() << "no button " << Text.toStdString();
-}
-
 // Answers every dialog RunDialog shows with Act; the answer is whether Act accepted it.
 class TDialogUser {
 public:

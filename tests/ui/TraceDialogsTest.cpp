@@ -22,24 +22,7 @@
 
 namespace {
 
-QPushButton* Button(QWidget& Dialog, const QString& Text) {
-  for (QPushButton* b : Dialog.findChildren<QPushButton*>())
-    if (b->text() == Text) return b;
-  return nullptr;
-}
 
-void Press(QWidget& Dialog, const QString& Text) {
-  if (QPushButton* b = Button(Dialog, Text))
-    b->click();
-  else
-    ADD_FAILURE() << "no button " << Text.toStdString();
-}
-
-QString LabelOf(QWidget* Field) {
-  for (QLabel* l : Field->window()->findChildren<QLabel*>())
-    if (l->buddy() == Field) return l->text();
-  return "(none)";
-}
 
 QStringList Texts(const QComboBox* Combo) {
   QStringList s;

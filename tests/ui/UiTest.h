@@ -2,7 +2,11 @@
 // Shared set-up of the widget tests: one offscreen application, and message
 // boxes answered by the test.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
@@ -53,3 +57,25 @@ public:
 private:
   TMessageBoxHandler Previous;
 };
+
+// The dialog's button captioned Text, or none.
+inline QPushButton* Button(QWidget& Dialog, const QString& Text) {
+  for (QPushButton* b : Dialog.findChildren<QPushButton*>())
+    if (b->text() == Text) return b;
+  return nullptr;
+}
+
+// Clicks the dialog's button captioned Text, as a user would.
+inline void Press(QWidget& Dialog, const QString& Text) {
+  if (QPushButton* b = Button(Dialog, Text))
+    b->click();
+  else
+    ADD_FAILURE() << "no button " << Text.toStdString();
+}
+
+// The text of the label that names Field.
+inline QString LabelOf(QWidget* Field) {
+  for (QLabel* l : Field->window()->findChildren<QLabel*>())
+    if (l->buddy() == Field) return l->text();
+  return "(none)";
+}

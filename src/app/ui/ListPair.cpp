@@ -147,14 +147,7 @@ void TListPair::SelDoubleClick(QListWidgetItem*) {
 void TListPair::Exchange(int A, int B) {
   QListWidget* list = SelWaveFormListBox;
   const int chosen = ChosenRow(list);
-  QListWidgetItem* a = list->item(A);
-  QListWidgetItem* b = list->item(B);
-  const QString text = a->text();
-  const QVariant data = a->data(Qt::UserRole);
-  a->setText(b->text());
-  a->setData(Qt::UserRole, b->data(Qt::UserRole));
-  b->setText(text);
-  b->setData(Qt::UserRole, data);
+  ExchangeListItems(list, A, B);
   if (chosen == A || chosen == B) {
     Moving = true;
     list->setCurrentRow(chosen == A ? B : A);
@@ -176,4 +169,15 @@ void TListPair::ReverseOrderButtonClick() {
   const int count = SelWaveFormListBox->count();
   if (count < 2) return;
   for (int i = 0; i < count / 2; ++i) Exchange(i, count - 1 - i);
+}
+
+void ExchangeListItems(QListWidget* List, int A, int B) {
+  QListWidgetItem* a = List->item(A);
+  QListWidgetItem* b = List->item(B);
+  const QString text = a->text();
+  const QVariant data = a->data(Qt::UserRole);
+  a->setText(b->text());
+  a->setData(Qt::UserRole, b->data(Qt::UserRole));
+  b->setText(text);
+  b->setData(Qt::UserRole, data);
 }

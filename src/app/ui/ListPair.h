@@ -55,4 +55,7 @@ private:
 };
 
 // The row of List's chosen entry, -1 when none.
+// Swaps the texts and data of two entries of List.
+void ExchangeListItems(QListWidget* List, int A, int B);
+
 int ChosenRow(const QListWidget* List);

@@ -159,16 +159,7 @@ void TTraceListItems::DeleteItem(int Index) {
   Choose(chosen == Index ? -1 : chosen > Index ? chosen - 1 : chosen);
 }
 
-void TTraceListItems::ExchangeItems(int A, int B) {
-  QListWidgetItem* a = List->item(A);
-  QListWidgetItem* b = List->item(B);
-  const QString text = a->text();
-  const QVariant data = a->data(Qt::UserRole);
-  a->setText(b->text());
-  a->setData(Qt::UserRole, b->data(Qt::UserRole));
-  b->setText(text);
-  b->setData(Qt::UserRole, data);
-}
+void TTraceListItems::ExchangeItems(int A, int B) { ExchangeListItems(List, A, B); }
 
 void TTraceListItems::Choose(int Index) {
   if (Index >= 0) {

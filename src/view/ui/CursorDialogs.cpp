@@ -146,14 +146,14 @@ void TInsCommentForm::ChangeFont() {
 }
 
 TFontSpec FontSpecOf(const QFont& Font, const TFontSpec& Base) {
-  TFontSpec spec = Base;
-  spec.Name = Font.family().toLatin1().toStdString();
+  TFontSpec result = Base;
+  result.Name = Font.family().toLatin1().toStdString();
   // A font given in pixels has no point size; count 96 pixels to the inch.
   const double points = Font.pointSizeF() > 0 ? Font.pointSizeF() : Font.pixelSize() * 72.0 / 96.0;
-  spec.Size = std::max(1, static_cast<int>(std::lround(points)));
-  spec.Style =
+  result.Size = std::max(1, static_cast<int>(std::lround(points)));
+  result.Style =
       (Font.bold() ? 1 : 0) | (Font.italic() ? 2 : 0) | (Font.underline() ? 4 : 0) | (Font.strikeOut() ? 8 : 0);
-  return spec;
+  return result;
 }
 
 // ---------------------------------------------------------------------------

@@ -20,30 +20,6 @@ namespace {
 
 
 
-// Plays the user of every dialog that RunDialog shows: Act fills it in and
-// presses its buttons; the answer is whether that accepted it.
-class TDialogUser {
-public:
-  std::function<void(QDialog&)> Act;
-  std::vector<QDialog*> Shown;
-
-  TDialogUser() {
-    TestApp();
-    Previous = SetDialogRunner([this](QDialog& Dialog) {
-      Shown.push_back(&Dialog);
-      Dialog.setResult(QDialog::Rejected);
-      Dialog.show();
-      if (Act) Act(Dialog);
-      const bool ok = Dialog.result() == QDialog::Accepted;
-      Dialog.hide();
-      return ok;
-    });
-  }
-  ~TDialogUser() { SetDialogRunner(Previous); }
-
-private:
-  TDialogRunner Previous;
-};
 
 // Sets the font dialog's answer for one test.
 class TFontAnswer {

@@ -59,12 +59,12 @@ void DoubleClick(QWidget* Viewport, QPoint At) {
 }
 
 // Answers every dialog RunDialog shows with Act; the answer is whether Act accepted it.
-class TDialogUser {
+class TCaptionRecorder {
 public:
   std::function<void(QDialog&)> Act;
   QStringList Captions;
 
-  TDialogUser() {
+  TCaptionRecorder() {
     TestApp();
     Previous = SetDialogRunner([this](QDialog& Dialog) {
       Captions << Dialog.windowTitle();
@@ -77,7 +77,7 @@ public:
       return ok;
     });
   }
-  ~TDialogUser() { SetDialogRunner(Previous); }
+  ~TCaptionRecorder() { SetDialogRunner(Previous); }
 
 private:
   TDialogRunner Previous;
@@ -91,7 +91,7 @@ struct TMeasureFixture {
   TMeasurementListView View{(TestApp(), Doc), Dialogs};
   TCursor* C1 = nullptr;
   TCursor* C2 = nullptr;
-  TDialogUser User;
+  TCaptionRecorder User;
 
   TMeasureFixture() {
     const int64_t rises[] = {1'000, 3'000, 5'000};

@@ -45,30 +45,6 @@ std::vector<bool> Checks(const QListWidget* List) {
   return v;
 }
 
-// Plays the user of every dialog RunDialog shows: Act fills it in and presses
-// its buttons; the answer is whether that accepted it.
-class TDialogUser {
-public:
-  std::function<void(QDialog&)> Act;
-  int Shown = 0;
-
-  TDialogUser() {
-    TestApp();
-    Previous = SetDialogRunner([this](QDialog& Dialog) {
-      ++Shown;
-      Dialog.setResult(QDialog::Rejected);
-      Dialog.show();
-      if (Act) Act(Dialog);
-      const bool ok = Dialog.result() == QDialog::Accepted;
-      Dialog.hide();
-      return ok;
-    });
-  }
-  ~TDialogUser() { SetDialogRunner(Previous); }
-
-private:
-  TDialogRunner Previous;
-};
 
 // Answers the colour dialog for one test and records what it started from.
 class TColorAnswer {
@@ -251,7 +227,7 @@ TEST(SignalProperties, OkChangesTheSignalCancelNothing) {
   EXPECT_EQ(f.B->LineColor, 0x00123456u);
   EXPECT_EQ(f.C->Data->Channel, 12);
   EXPECT_EQ(f.A->Data->Channel, 11);
-  EXPECT_EQ(user.Shown, 3);
+  EXPECT_EQ(user.Shown.size(), 3u);
 }
 
 TEST(Visibility, FillsTicksAndAppliesThroughTheDocument) {
@@ -316,7 +292,7 @@ TEST(Visibility, FillsTicksAndAppliesThroughTheDocument) {
   d.Fill(f.Doc.Traces);
   EXPECT_EQ(Texts(d.SignalBusCheckListBox), QStringList({"B", "D"}));
   EXPECT_EQ(d.Ticks(), (std::vector<bool>{false, false}));
-  EXPECT_EQ(user.Shown, 3);
+  EXPECT_EQ(user.Shown.size(), 3u);
 }
 
 TEST(ColorCombo, OtherAsksTheColourDialog) {

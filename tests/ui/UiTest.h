@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <functional>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -12,6 +14,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "app/ui/DialogRunner.h"
 #include "app/ui/MessageBoxes.h"
 
 inline QApplication& TestApp() {
@@ -79,3 +82,28 @@ inline QString LabelOf(QWidget* Field) {
     if (l->buddy() == Field) return l->text();
   return "(none)";
 }
+
+// Plays the user of every dialog that RunDialog shows: Act fills it in and
+// presses its buttons; the answer is whether that accepted it.
+class TDialogUser {
+public:
+  std::function<void(QDialog&)> Act;
+  std::vector<QDialog*> Shown;
+
+  TDialogUser() {
+    TestApp();
+    Previous = SetDialogRunner([this](QDialog& Dialog) {
+      Shown.push_back(&Dialog);
+      Dialog.setResult(QDialog::Rejected);
+      Dialog.show();
+      if (Act) Act(Dialog);
+      const bool ok = Dialog.result() == QDialog::Accepted;
+      Dialog.hide();
+      return ok;
+    });
+  }
+  ~TDialogUser() { SetDialogRunner(Previous); }
+
+private:
+  TDialogRunner Previous;
+};

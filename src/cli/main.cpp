@@ -1,16 +1,23 @@
 // olm: the analyzer's command-line tool.
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Version.h"
 #include "app/Document.h"
 #include "app/SampleDocuments.h"
+#include "capture/CaptureJob.h"
+#include "capture/SigrokDevice.h"
+#include "capture/SimulatedDevice.h"
 #include "file/DocumentFile.h"
 #include "file/DecodedCsv.h"
 #include "file/ReplaceFile.h"
@@ -31,6 +38,7 @@ constexpr const char* kUsage =
     "  export FILE [--page N] [-o OUT]     the state list of a page as text\n"
     "  convert IN OUT [--page N]           between .olm, .vcd and .sr, chosen by extension\n"
     "  samples DIR                         write the five sample documents into DIR\n"
+    "  capture [OPTIONS] -o FILE           capture from an analyzer into a document\n"
     "\n"
     "Run 'olm COMMAND --help' for the details of a command.\n"
     "Exit status: 0 success, 1 the document could not be read or written, 2 usage error.\n";
@@ -70,6 +78,22 @@ constexpr const char* kSamplesHelp =
     "\n"
     "Writes the sample documents i2c_sample.olm, spi_sample.olm, mw_93c46_x16_sample.olm,\n"
     "async_serial_sample.olm and parallel_bus_sample.olm into DIR (made if missing).\n";
+
+constexpr const char* kCaptureHelp =
+    "Usage: olm capture [--device DEV] [--mode A8|A16|B8|B16] [--clock FREQ] [--samples N]\n"
+    "                   [--channels LIST] [--trigger rise|fall|high|low|disable] -o FILE\n"
+    "\n"
+    "Captures from an analyzer and writes the capture as a document (.olm), a value change\n"
+    "dump (.vcd) or a sigrok session (.sr), chosen by the extension of FILE.\n"
+    "  --device   olm-sim (default): the simulated OLM-USB analyzer; demo: libsigrok's demo\n"
+    "             device; DRIVER[:conn=...]: a libsigrok driver, e.g. fx2lafw\n"
+    "  --mode     the OLM-USB mode, default A8 (olm-sim only; A: records on change)\n"
+    "  --clock    the sample clock, e.g. 10MHz (default 10MHz, or the device's fastest\n"
+    "             clock up to 10 MHz); it must be one the device offers\n"
+    "  --samples  the buffer size in samples (default 1000000)\n"
+    "  --channels the channels to record, e.g. 0-3,7 (default all)\n"
+    "  --trigger  the condition on channel 0 that starts the capture (default disable)\n"
+    "Ctrl+C stops the capture early and writes what arrived.\n";
 
 struct TArgs {
   std::string File;
@@ -294,6 +318,131 @@ int Samples(int argc, char** argv) {
   return 0;
 }
 
+std::atomic<bool> Interrupted{false};
+
+extern "C" void OnInterrupt(int) { Interrupted.store(true); }
+
+std::string FrequencyArgText(uint64_t Hz) { return std::to_string(Hz) + " Hz"; }
+
+int Capture(int argc, char** argv) {
+  std::string device = "olm-sim", mode, clock, samples = "1000000", channels, trigger, output;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (IsHelp(argv[i])) {
+      std::cout << kCaptureHelp;
+      return 0;
+    }
+    std::string* target = arg == "--device"     ? &device
+                          : arg == "--mode"     ? &mode
+                          : arg == "--clock"    ? &clock
+                          : arg == "--samples"  ? &samples
+                          : arg == "--channels" ? &channels
+                          : arg == "--trigger"  ? &trigger
+                          : arg == "-o"         ? &output
+                                                : nullptr;
+    if (!target) return UsageError("unknown option '" + arg + "'", kCaptureHelp);
+    if (i + 1 >= argc) return UsageError("missing value after " + arg, kCaptureHelp);
+    *target = argv[++i];
+  }
+  if (output.empty()) return UsageError("missing -o FILE", kCaptureHelp);
+  const std::string ext = Extension(output);
+  if (ext != "olm" && ext != "vcd" && ext != "sr") return UsageError("unknown file type '." + ext + "'", kCaptureHelp);
+
+  TCaptureSettings settings;
+  const bool simulated = device == "olm-sim";
+  if (!mode.empty()) {
+    if (!simulated) return UsageError("--mode applies to the olm-sim device only", kCaptureHelp);
+    settings.Mode = ParseModeName(mode);
+    if (settings.Mode < 0) return UsageError("unknown mode '" + mode + "'", kCaptureHelp);
+  }
+  if (!channels.empty() && !ParseChannelList(channels, settings.ChannelMask))
+    return UsageError("invalid channel list '" + channels + "'", kCaptureHelp);
+  if (!trigger.empty()) {
+    settings.Trigger = ParseTriggerName(trigger);
+    if (settings.Trigger < 0) return UsageError("unknown trigger '" + trigger + "'", kCaptureHelp);
+  }
+
+  std::shared_ptr<TCaptureDevice> dev;
+  if (simulated) {
+    dev = std::make_shared<TSimulatedDevice>();
+  } else {
+    std::string error;
+    dev = OpenSigrokDevice(device, error);
+    if (!dev) {
+      std::cerr << "olm: " << error << "\n";
+      return 1;
+    }
+  }
+  const TDeviceDescription& info = dev->Description();
+
+  // The clock: one the device offers.
+  std::vector<uint64_t> offered = info.SampleRates;
+  if (offered.empty())
+    for (const std::string& text : SampleClockTexts()) {
+      int64_t hz = 0;
+      if (StrToFrequency(text, hz)) offered.push_back(static_cast<uint64_t>(hz));
+    }
+  if (clock.empty()) {
+    settings.ClockHz = 0;
+    for (uint64_t hz : offered)
+      if (hz <= 10000000 && hz > settings.ClockHz) settings.ClockHz = hz;
+    if (settings.ClockHz == 0 && !offered.empty()) settings.ClockHz = offered.back();
+  } else {
+    int64_t hz = 0;
+    if (!StrToFrequency(clock, hz) || hz <= 0) return UsageError("invalid clock '" + clock + "'", kCaptureHelp);
+    settings.ClockHz = static_cast<uint64_t>(hz);
+    bool known = false;
+    for (uint64_t o : offered) known = known || o == settings.ClockHz;
+    if (!known) {
+      std::string list;
+      for (uint64_t o : offered) list += (list.empty() ? "" : ", ") + FrequencyArgText(o);
+      return UsageError("the device offers no clock of " + FrequencyArgText(settings.ClockHz) + " (it offers " +
+                            list + ")",
+                        kCaptureHelp);
+    }
+  }
+  const std::string bufferError = simulated ? CheckBufferText(samples, settings.Mode, settings.Samples)
+                                            : CheckBufferText(samples, info.Name, info.MaxSamples, settings.Samples);
+  if (!bufferError.empty()) return UsageError(bufferError, kCaptureHelp);
+
+  TCaptureJob job(dev, settings);
+  std::signal(SIGINT, OnInterrupt);
+  job.Start();
+  while (!job.Done()) {
+    if (Interrupted.load()) job.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::signal(SIGINT, SIG_DFL);
+  TCaptureResult result = job.Finish();
+  if (!result.Error.empty()) {
+    std::cerr << "olm: " << info.Name << ": " << result.Error << "\n";
+    if (result.Buffer.empty()) return 1;
+  }
+  if (result.Buffer.empty()) {
+    std::cerr << "olm: nothing was captured" << (result.Triggered ? "" : " (the trigger never came)") << "\n";
+    return 1;
+  }
+
+  TDocumentCollection docs;
+  TDocument* doc = docs.CreatePage();
+  std::string error =
+      doc->HandOverCapture(result.Buffer.data(), result.Buffer.size(), result.RateMHz, result.Format);
+  if (error.empty()) {
+    if (ext == "olm") {
+      if (!SaveDocumentToFile(*doc, output, error)) error = error.empty() ? "cannot write" : error;
+    } else {
+      error = ext == "vcd" ? WriteVcdFile(*doc, output) : WriteSrFile(*doc, output);
+    }
+  }
+  if (!error.empty()) {
+    std::cerr << "olm: " << error << "\n";
+    return 1;
+  }
+  std::cerr << "olm: " << result.Samples << " samples at " << FrequencyArgText(settings.ClockHz) << " from "
+            << info.Name << (result.Stopped ? " (stopped early)" : "") << "\n";
+  return result.Error.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -322,6 +471,7 @@ int main(int argc, char** argv) {
       {"convert", kConvertHelp, true, false, false, false, true, Convert},
   };
   if (command == "samples") return Samples(argc, argv);
+  if (command == "capture") return Capture(argc, argv);
   for (const auto& c : commands) {
     if (command != c.Name) continue;
     const TArgs a = ParseArgs(argc, argv, c.Page, c.Bus, c.Output, c.Format, c.Second);

@@ -94,11 +94,44 @@ TEST_F(OlmTool, ErrorsAndUsage) {
       {"export " + (Dir / "help" / "i2c_sample.olm").string() + " --page 2", 2, "no page 2"},
       {"--help", 0, "samples DIR"},
       {"decode --help", 0, "Idle runs are included"},
+      {"capture", 2, "missing -o FILE"},
+      {"capture --mode C8 -o x.olm", 2, "unknown mode 'C8'"},
+      {"capture --mode B8 --samples 16000001 -o x.olm", 2, "Max buffer size for MODE B x 8 is 16000000"},
+      {"capture --clock 7MHz -o x.olm", 2, "offers no clock of 7000000 Hz"},
+      {"capture --channels 3-17 -o x.olm", 2, "invalid channel list"},
+      {"capture --device demo --mode A8 -o x.olm", 2, "olm-sim device only"},
+      {"capture --device nosuchdriver -o x.olm", 1, "Unknown device driver 'nosuchdriver'"},
+      {"capture --device fx2lafw:conn=99.99 -o x.olm", 1, "No 'fx2lafw' device found"},
   };
   for (const auto& c : cases) {
     const TRun r = Olm(c.Args, Dir);
     EXPECT_EQ(r.Status, c.Status) << c.Args;
     EXPECT_NE(r.Out.find(c.Says), std::string::npos) << c.Args << ": " << r.Out;
+  }
+}
+
+// A capture from each kind of device becomes a document of its channels.
+TEST_F(OlmTool, CaptureWritesADocument) {
+  struct {
+    std::string Args;
+    int Signals;
+  } cases[] = {
+      {"--device olm-sim --mode B16 --clock 48MHz --samples 200000", 16},
+      {"--mode A8 --samples 1000 --channels 0-3 --trigger fall", 8},
+      {"--device demo --clock 1MHz --samples 100000", 8},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = Dir / "capture.olm";
+    const TRun r = Olm("capture " + c.Args + " -o " + file.string(), Dir);
+    ASSERT_EQ(r.Status, 0) << c.Args << ": " << r.Out;
+    TDocumentCollection docs;
+    ASSERT_EQ(LoadOLMFile(file.string(), docs), "") << c.Args;
+    const TDocument& doc = *docs.Pages[0];
+    ASSERT_EQ(doc.Traces.Count(), c.Signals) << c.Args;
+    EXPECT_GT(doc.Traces.EndTime, 0) << c.Args;
+    int changing = 0;
+    for (int i = 0; i < doc.Traces.Count(); ++i) changing += doc.Traces[i]->Data->RunCount() > 2;
+    EXPECT_GE(changing, 3) << c.Args;
   }
 }
 

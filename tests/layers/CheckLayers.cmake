@@ -5,14 +5,15 @@
 # The layers, lowest first. A folder may include its own layer and the ones
 # below it. The folders of one entry form one layer: a bus trace owns its decoder
 # and the decoder reads the bus's source traces, so model and protocols know
-# each other; the state list and the measurements stand side by side. Every
-# ui/ folder is one layer above all of the core.
+# each other; the state list and the measurements stand side by side, and so
+# do the document layer and the acquisition. Every ui/ folder is one layer
+# above all of the core.
 set(LAYERS
   "base"
   "model protocols"
   "view"
   "statelist measure"
-  "app"
+  "app capture"
   "file"
   "cli"
   "ui")

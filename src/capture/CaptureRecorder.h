@@ -1,0 +1,66 @@
+// Turns the samples a device delivers into a capture buffer of one of the four
+// record layouts. Stamped layouts (mode A) get a record only where a recorded
+// channel changes, so their buffer grows with the transitions, not with the
+// samples; mode B layouts keep every sample.
+//
+// The trigger watches channel 0: until its condition holds no sample is kept,
+// and the sample that meets it has stamp 0. Channels outside the mask are
+// recorded low.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class TCaptureRecorder {
+ public:
+  // Starts a new buffer. MaxRecords is the buffer size in records (at least 2
+  // for a stamped layout: the closing record needs one); the buffer is full as
+  // well once SampleLimit samples were kept.
+  void Begin(int Format, double RateMHz, uint32_t MaxRecords, int Trigger, uint16_t ChannelMask,
+             uint64_t SampleLimit = UINT64_MAX);
+  // Takes Count consecutive samples of BytesPerSample bytes each (bit c of the
+  // little-endian value is channel c; bytes beyond the second are not read).
+  // Returns false once the buffer is full.
+  bool Feed(const uint8_t* Samples, size_t Count, size_t BytesPerSample);
+  // Ends the buffer: a stamped layout gets a closing record one sample past the
+  // last, so the levels of the last sample are kept.
+  void Finish();
+
+  bool Full() const { return IsFull; }
+  bool Triggered() const { return IsTriggered; }
+  // Samples kept since the trigger; may be read from another thread.
+  uint64_t Recorded() const { return RecordedCount.load(std::memory_order_relaxed); }
+  int Format() const { return RecordFormat; }
+  double RateMHz() const { return Rate; }
+  const std::vector<uint8_t>& Buffer() const { return Records; }
+  std::vector<uint8_t> TakeBuffer() { return std::move(Records); }
+
+ private:
+  size_t FeedStamped1(const uint8_t* Samples, size_t Count);
+  size_t FeedGeneric(const uint8_t* Samples, size_t Count, size_t BytesPerSample);
+  size_t SkipToTrigger(const uint8_t* Samples, size_t Count, size_t BytesPerSample);
+  bool AppendStamped(uint32_t Stamp, uint32_t Value);
+  void WriteStamped(uint32_t Stamp, uint32_t Value);
+  void AppendPlain(uint32_t Value);
+
+  int RecordFormat = 0;
+  double Rate = 1;
+  uint32_t MaxRecords = 0;
+  uint64_t MaxSamples = UINT64_MAX;
+  int TriggerKind = 0;
+  uint32_t Mask = 0xFF;
+  size_t RecordSize = 5;
+  bool Stamped = true;
+
+  std::vector<uint8_t> Records;
+  uint64_t RecordCount = 0;
+  uint64_t Accepted = 0;  // samples kept since the trigger; the next one's stamp
+  uint32_t LastValue = 0;
+  bool IsTriggered = false;
+  bool IsFull = false;
+  bool Finished = false;
+  int PreviousTriggerLevel = -1;  // channel 0 before the trigger; -1: none seen
+  std::atomic<uint64_t> RecordedCount{0};
+};

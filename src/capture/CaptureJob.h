@@ -12,7 +12,7 @@
 #include "capture/CaptureDevice.h"
 
 struct TCaptureResult {
-  std::vector<uint8_t> Buffer;  // records of the layout Format
+  TByteBuffer Buffer;  // records of the layout Format
   int Format = 0;
   double RateMHz = 0;  // the sample frequency the records' stamps count
   uint64_t Samples = 0;

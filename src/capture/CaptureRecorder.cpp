@@ -34,8 +34,7 @@ void TCaptureRecorder::Begin(int Format, double RateMHz, uint32_t MaxRecordCount
   Mask = ChannelMask & (mode.Channels == 8 ? 0xFFu : 0xFFFFu);
   RecordSize = (Stamped ? 4 : 0) + mode.Channels / 8;
   Records.clear();
-  // The first stretch of the buffer; it grows as records come.
-  Records.reserve(std::min<size_t>(size_t{MaxRecords} * RecordSize, 1 << 20));
+  Used = 0;
   RecordCount = 0;
   Accepted = 0;
   LastValue = 0;
@@ -77,9 +76,8 @@ bool TCaptureRecorder::AppendStamped(uint32_t Stamp, uint32_t Value) {
 }
 
 void TCaptureRecorder::WriteStamped(uint32_t Stamp, uint32_t Value) {
-  const size_t at = Records.size();
-  Records.resize(at + RecordSize);
-  uint8_t* r = Records.data() + at;
+  uint8_t* r = Records.data() + Used;
+  Used += RecordSize;
   r[0] = static_cast<uint8_t>(Stamp);
   r[1] = static_cast<uint8_t>(Stamp >> 8);
   r[2] = static_cast<uint8_t>(Stamp >> 16);
@@ -91,8 +89,8 @@ void TCaptureRecorder::WriteStamped(uint32_t Stamp, uint32_t Value) {
 }
 
 void TCaptureRecorder::AppendPlain(uint32_t Value) {
-  Records.push_back(static_cast<uint8_t>(Value));
-  if (RecordSize == 2) Records.push_back(static_cast<uint8_t>(Value >> 8));
+  Records[Used++] = static_cast<uint8_t>(Value);
+  if (RecordSize == 2) Records[Used++] = static_cast<uint8_t>(Value >> 8);
   ++RecordCount;
 }
 
@@ -132,10 +130,10 @@ size_t TCaptureRecorder::FeedGeneric(const uint8_t* Samples, size_t Count, size_
   if (!Stamped) {
     const size_t room = static_cast<size_t>(std::min<uint64_t>(MaxRecords - RecordCount, Count));
     if (BytesPerSample == RecordSize && Mask == (RecordSize == 1 ? 0xFFu : 0xFFFFu)) {
-      Records.insert(Records.end(), Samples, Samples + room * RecordSize);
+      std::memcpy(Records.data() + Used, Samples, room * RecordSize);
+      Used += room * RecordSize;
       RecordCount += room;
     } else {
-      Records.reserve(Records.size() + room * RecordSize);
       for (size_t i = 0; i < room; ++i) AppendPlain(ValueAt(Samples + i * BytesPerSample, BytesPerSample) & Mask);
     }
     if (RecordCount == MaxRecords) IsFull = true;
@@ -162,6 +160,7 @@ bool TCaptureRecorder::Feed(const uint8_t* Samples, size_t Count, size_t BytesPe
   }
   const bool lastSamples = Count >= MaxSamples - Accepted;
   if (lastSamples) Count = static_cast<size_t>(MaxSamples - Accepted);
+  MakeRoom(std::min<uint64_t>(Count, MaxRecords - RecordCount) + 1);
   const size_t kept = Stamped && BytesPerSample == 1 ? FeedStamped1(Samples, Count)
                                                      : FeedGeneric(Samples, Count, BytesPerSample);
   Accepted += kept;
@@ -175,6 +174,16 @@ void TCaptureRecorder::Finish() {
   Finished = true;
   if (Stamped && RecordCount > 0) {
     // There is always room: every change record left one.
+    MakeRoom(1);
     WriteStamped(static_cast<uint32_t>(std::min<uint64_t>(Accepted, kMaxStamp)), LastValue);
   }
+  Records.resize(Used);
+  if (Records.capacity() > Used + Used / 4) Records.shrink_to_fit();
+}
+
+// The buffer is kept larger than what it holds, so a record is written without
+// a check; it grows by doubling, in steps of whole packets.
+void TCaptureRecorder::MakeRoom(uint64_t RecordsToCome) {
+  const size_t need = Used + static_cast<size_t>(RecordsToCome) * RecordSize;
+  if (need > Records.size()) Records.resize(std::max(need, Records.size() * 2));
 }

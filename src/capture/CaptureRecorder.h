@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/UninitAllocator.h"
+
 class TCaptureRecorder {
  public:
   // Starts a new buffer. MaxRecords is the buffer size in records (at least 2
@@ -34,8 +36,9 @@ class TCaptureRecorder {
   uint64_t Recorded() const { return RecordedCount.load(std::memory_order_relaxed); }
   int Format() const { return RecordFormat; }
   double RateMHz() const { return Rate; }
-  const std::vector<uint8_t>& Buffer() const { return Records; }
-  std::vector<uint8_t> TakeBuffer() { return std::move(Records); }
+  // The records, once Finish was called.
+  const TByteBuffer& Buffer() const { return Records; }
+  TByteBuffer TakeBuffer() { return std::move(Records); }
 
  private:
   size_t FeedStamped1(const uint8_t* Samples, size_t Count);
@@ -43,6 +46,7 @@ class TCaptureRecorder {
   size_t SkipToTrigger(const uint8_t* Samples, size_t Count, size_t BytesPerSample);
   bool AppendStamped(uint32_t Stamp, uint32_t Value);
   void WriteStamped(uint32_t Stamp, uint32_t Value);
+  void MakeRoom(uint64_t RecordsToCome);
   void AppendPlain(uint32_t Value);
 
   int RecordFormat = 0;
@@ -54,7 +58,8 @@ class TCaptureRecorder {
   size_t RecordSize = 5;
   bool Stamped = true;
 
-  std::vector<uint8_t> Records;
+  TByteBuffer Records;  // the first Used bytes hold records
+  size_t Used = 0;
   uint64_t RecordCount = 0;
   uint64_t Accepted = 0;  // samples kept since the trigger; the next one's stamp
   uint32_t LastValue = 0;

@@ -12,7 +12,8 @@ namespace {
 constexpr double kRateMHz = 1000000.0;  // one picosecond per stamp
 
 // The runs of every channel after converting Buffer.
-std::vector<std::vector<int64_t>> Runs(const std::vector<uint8_t>& Buffer, int Format) {
+template <class TBuffer>
+std::vector<std::vector<int64_t>> Runs(const TBuffer& Buffer, int Format) {
   TWaveFormList list;
   EXPECT_EQ(list.LoadCapture(Buffer.data(), Buffer.size(), kRateMHz, Format), "");
   std::vector<std::vector<int64_t>> runs;

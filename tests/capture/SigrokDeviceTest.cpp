@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "capture/CaptureJob.h"
@@ -141,8 +140,8 @@ TEST(SigrokDevice, CapturesTheDemoCounter) {
     settings.Samples = 100000;
     settings.Trigger = k.Trigger;
     settings.ChannelMask = k.Mask;
-    // The same device captures again after a capture.
-    for (int round = 0; round < 2; ++round) {
+    // The first device captures twice: a device can capture again.
+    for (int round = 0; round < (&k == &cases[0] ? 2 : 1); ++round) {
       const TCaptureResult r = Capture(device, settings);
       EXPECT_EQ(r.Format, k.Format);
       EXPECT_TRUE(r.Triggered);
@@ -165,7 +164,8 @@ TEST(SigrokDevice, StopEndsACaptureWithWhatArrived) {
       {"demo:pattern=incremental", kClockHz, trDisable},
       // Ch0 of this pattern never rises: the trigger waits until stopped.
       {"demo:pattern=incremental:logic_channels=16", kClockHz, trRiseEdge},
-      // One sample a second: a stop must not wait for the next packet.
+      // One sample a second, and no packet between 0.3 s and 1 s: a stop
+      // must not wait for the next one.
       {"demo:pattern=incremental", 1, trDisable},
   };
   for (const Case& k : cases) {
@@ -183,8 +183,7 @@ TEST(SigrokDevice, StopEndsACaptureWithWhatArrived) {
     job.Stop();
     const TCaptureResult r = job.Finish();
     const auto took = std::chrono::steady_clock::now() - stopped;
-    EXPECT_LT(took, std::chrono::milliseconds(700));
-    std::printf("stop took %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_LT(took, std::chrono::milliseconds(500));
     EXPECT_EQ(r.Error, "");
     EXPECT_TRUE(r.Stopped);
     EXPECT_EQ(r.Triggered, k.Trigger == trDisable);

@@ -202,9 +202,8 @@ int Decode(const TArgs& a) {
   }
   bool found = a.Bus.empty();
   const bool csv = a.Format == "csv";
-  std::string text;
-  if (csv) text = DecodedCsvHeader;
-  char code[16];
+  TDecodedWriter out([](const char* Text, size_t Size) { return std::fwrite(Text, 1, Size, stdout) == Size; });
+  if (csv) out.Append(DecodedCsvHeader);
   for (size_t p = 0; p < docs.Pages.size(); ++p) {
     if (!PageSelected(a, p)) continue;
     TDocument& doc = *docs.Pages[p];
@@ -212,30 +211,18 @@ int Decode(const TArgs& a) {
       TWaveForm& bus = *doc.Traces[i];
       if (!bus.IsBus() || (!a.Bus.empty() && bus.Data->Name != a.Bus)) continue;
       found = true;
-      bus.DecodeIfChanged();
       bus.Radix = 0;
-      if (csv) {
-        AppendDecodedCsv(text, static_cast<int>(p + 1), bus);
-        continue;
-      }
-      std::cout << "# page " << p + 1 << " bus " << bus.Data->Name << " decoder "
-                << (bus.Decoder ? bus.Decoder->Name : std::string("(none)")) << "\n";
-      const TWaveFormData& data = *bus.Data;
-      for (int32_t r = 0; r < data.RunCount(); ++r) {
-        int64_t start = 0, end = 0;
-        data.RunBounds(r, start, end);
-        const uint32_t value = static_cast<size_t>(r) < data.BusValues.size() ? data.BusValues[r] : 0;
-        std::snprintf(code, sizeof code, "%08X", value);
-        std::cout << start << "\t" << end << "\t" << code << "\t" << bus.RunText(r) << "\n";
-      }
+      if (csv)
+        out.Csv(static_cast<int>(p + 1), bus);
+      else
+        out.Text(static_cast<int>(p + 1), bus);
     }
   }
   if (!found) {
     std::cerr << "olm: no bus named '" << a.Bus << "'\n";
     return 2;
   }
-  if (csv) std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-  return std::cout.good() ? 0 : 1;
+  return out.Finish() && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 std::string Extension(const std::string& Path) {

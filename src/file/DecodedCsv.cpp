@@ -1,8 +1,15 @@
 #include "file/DecodedCsv.h"
 
 #include <charconv>
+#include <unordered_map>
 
 #include "model/WaveForm.h"
+
+namespace {
+
+constexpr size_t kFlushSize = 1 << 20;
+
+}  // namespace
 
 std::string CsvField(const std::string& Text) {
   if (Text.find_first_of(",\"\r\n") == std::string::npos) return Text;
@@ -14,26 +21,111 @@ std::string CsvField(const std::string& Text) {
   return quoted + "\"";
 }
 
-void AppendDecodedCsv(std::string& Out, int Page, TWaveForm& Bus) {
+TDecodedWriter::TDecodedWriter(std::function<bool(const char*, size_t)> TheSink) : Sink(std::move(TheSink)) {
+  Buffer.reserve(kFlushSize + 4096);
+}
+
+void TDecodedWriter::Reserve(size_t Size) {
+  if (Buffer.size() + Size <= kFlushSize) return;
+  if (!Failed && !Buffer.empty()) Failed = !Sink(Buffer.data(), Buffer.size());
+  Buffer.clear();
+}
+
+void TDecodedWriter::Append(const std::string& Text) {
+  Reserve(Text.size());
+  Buffer += Text;
+}
+
+void TDecodedWriter::Number(int64_t Value) {
+  char number[24];
+  Buffer.append(number, std::to_chars(number, number + sizeof number, Value).ptr);
+}
+
+void TDecodedWriter::Hex8(uint32_t Value) {
+  char hex[8];
+  for (int i = 7; i >= 0; --i) hex[7 - i] = "0123456789ABCDEF"[(Value >> (4 * i)) & 0xF];
+  Buffer.append(hex, 8);
+}
+
+// The texts of a bus's items depend on the item code alone while it is being
+// written, and a capture repeats few codes many times: each is made once.
+class TItemTexts {
+ public:
+  TItemTexts(TWaveForm& ABus, bool ACsv) : Bus(ABus), Csv(ACsv) {}
+  const std::string& Of(int32_t Run, uint32_t Code) {
+    if (!Bus.Decoder) {
+      static const std::string levels[2] = {"0", "1"};
+      return levels[Run & 1];
+    }
+    auto [it, added] = Texts.try_emplace(Code);
+    if (added) it->second = Csv ? CsvField(Bus.RunText(Run)) : Bus.RunText(Run);
+    return it->second;
+  }
+
+ private:
+  TWaveForm& Bus;
+  bool Csv;
+  std::unordered_map<uint32_t, std::string> Texts;
+};
+
+void TDecodedWriter::Text(int Page, TWaveForm& Bus) {
+  Bus.DecodeIfChanged();
+  const TWaveFormData& data = *Bus.Data;
+  Append("# page " + std::to_string(Page) + " bus " + data.Name + " decoder " +
+         (Bus.Decoder ? Bus.Decoder->Name : std::string("(none)")) + "\n");
+  TItemTexts texts(Bus, false);
+  for (int32_t r = 0; r < data.RunCount(); ++r) {
+    int64_t start = 0, end = 0;
+    data.RunBounds(r, start, end);
+    const uint32_t code = static_cast<size_t>(r) < data.BusValues.size() ? data.BusValues[r] : 0;
+    const std::string& text = texts.Of(r, code);
+    Reserve(64 + text.size());
+    Number(start);
+    Buffer += '\t';
+    Number(end);
+    Buffer += '\t';
+    Hex8(code);
+    Buffer += '\t';
+    Buffer += text;
+    Buffer += '\n';
+  }
+}
+
+void TDecodedWriter::Csv(int Page, TWaveForm& Bus) {
   Bus.DecodeIfChanged();
   const TWaveFormData& data = *Bus.Data;
   const std::string prefix = std::to_string(Page) + "," + CsvField(data.Name) + ",";
-  char number[32];
+  TItemTexts texts(Bus, true);
   for (int32_t r = 0; r < data.RunCount(); ++r) {
     const uint32_t code = static_cast<size_t>(r) < data.BusValues.size() ? data.BusValues[r] : 0;
     if (Bus.Decoder && code == 0xFFFFFFFFu) continue;  // idle, no item
+    const std::string& text = texts.Of(r, code);
     int64_t start = 0, end = 0;
     data.RunBounds(r, start, end);
-    Out += prefix;
-    Out.append(number, std::to_chars(number, number + sizeof number, start).ptr);
-    Out += ',';
-    Out.append(number, std::to_chars(number, number + sizeof number, end).ptr);
-    Out += ',';
-    char hex[9];
-    for (int i = 7; i >= 0; --i) hex[7 - i] = "0123456789ABCDEF"[(code >> (4 * i)) & 0xF];
-    Out.append(hex, 8);
-    Out += ',';
-    Out += CsvField(Bus.RunText(r));
-    Out += "\r\n";
+    Reserve(64 + prefix.size() + text.size());
+    Buffer += prefix;
+    Number(start);
+    Buffer += ',';
+    Number(end);
+    Buffer += ',';
+    Hex8(code);
+    Buffer += ',';
+    Buffer += text;
+    Buffer += "\r\n";
   }
+}
+
+bool TDecodedWriter::Finish() {
+  if (!Failed && !Buffer.empty()) Failed = !Sink(Buffer.data(), Buffer.size());
+  Buffer.clear();
+  return !Failed;
+}
+
+void AppendDecodedCsv(std::string& Out, int Page, TWaveForm& Bus) {
+  TDecodedWriter writer([&Out](const char* Text, size_t Size) {
+    Out.append(Text, Size);
+    return true;
+  });
+  writer.Csv(Page, Bus);
+  writer.Finish();
 }

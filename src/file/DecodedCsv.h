@@ -1,7 +1,12 @@
 #pragma once
-// Decoded bus items as CSV (RFC 4180): one line per item, idle stretches left
-// out, fields with commas, quotes or line breaks quoted.
+// Decoded bus runs as text, the way `olm decode` prints them:
+// - text: a line "# page N bus NAME decoder NAME", then one tab-separated line
+//   per run (idle runs too): start ps, end ps, the item code as eight hex
+//   digits, the item's text;
+// - CSV (RFC 4180): one line per item, idle stretches left out, fields with
+//   commas, quotes or line breaks quoted.
 
+#include <functional>
 #include <string>
 
 class TWaveForm;
@@ -10,5 +15,28 @@ inline constexpr const char* DecodedCsvHeader = "page,bus,start_ps,end_ps,code,t
 
 // The field as CSV writes it.
 std::string CsvField(const std::string& Text);
-// Appends the items of Bus (decoded first when it asks for it), page counted from 1.
+
+// Formats runs into a large buffer and hands it to Sink whenever it fills, so
+// a long capture is written at the speed of the disk, not of the formatting.
+class TDecodedWriter {
+ public:
+  // Sink returns false when it cannot take the text; writing stops then.
+  explicit TDecodedWriter(std::function<bool(const char* Text, size_t Size)> Sink);
+  // The bus is decoded first when it asks for it; Page is counted from 1.
+  void Text(int Page, TWaveForm& Bus);
+  void Csv(int Page, TWaveForm& Bus);
+  void Append(const std::string& Text);
+  // Hands over what is left; false when the sink failed at any point.
+  bool Finish();
+
+ private:
+  void Reserve(size_t Size);
+  void Number(int64_t Value);
+  void Hex8(uint32_t Value);
+  std::function<bool(const char*, size_t)> Sink;
+  std::string Buffer;
+  bool Failed = false;
+};
+
+// Appends the items of Bus as CSV lines.
 void AppendDecodedCsv(std::string& Out, int Page, TWaveForm& Bus);

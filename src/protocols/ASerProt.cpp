@@ -227,18 +227,22 @@ int TASerProt::DetectS() {
 }
 
 int TASerProt::ReadXBits() {
-  V = 0;
-  Ones = 0;
-  O = OneAndAHalf(P);
+  // Locals for the loop: the members are written once, after it.
+  uint64_t v = 0;
+  int ones = 0;
+  int64_t offset = OneAndAHalf(P);
+  const int bits = DataBits;
   SampleLine = RxDLine;
-  for (int bit = 0; bit < DataBits; ++bit) {
+  for (int bit = 0; bit < bits; ++bit) {
     int level = 0;
-    if (!SampleAt(O, level)) return stDone;
-    V = V * 2 + static_cast<uint64_t>(level);
-    Ones += level;
-    if (bit + 1 < DataBits) O += P;
+    if (!SampleAt(offset, level)) return stDone;
+    v = v * 2 + static_cast<uint64_t>(level);
+    ones += level;
+    if (bit + 1 < bits) offset += P;
   }
-  if (LSBFirst) V = ReverseDataBits(V, DataBits);
+  V = LSBFirst ? ReverseDataBits(v, bits) : v;
+  Ones = ones;
+  O = offset;
   return stCheckParity;
 }
 

@@ -1,5 +1,7 @@
 #include "protocols/I2CProt.h"
 
+#include <algorithm>
+
 #include "model/WaveForm.h"
 #include "protocols/BusDialog.h"
 
@@ -73,9 +75,7 @@ bool TI2CProt::NextSegment() {
   SDALevel = SDALine.Level(CurTime);
   SCLLevel = SCLLine.Level(CurTime);
   if (SDALevel < 0 || SCLLevel < 0) return false;
-  int64_t sclStart, sclEnd, sdaStart, sdaEnd;
-  if (!SCLLine.Bounds(sclStart, sclEnd) || !SDALine.Bounds(sdaStart, sdaEnd)) return false;
-  CurTime = sclEnd < sdaEnd ? sclEnd : sdaEnd;
+  CurTime = std::min(SCLLine.End(), SDALine.End());
   return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include "model/WaveForm.h"
 #include "protocols/BusDialog.h"
-#include "protocols/SerialProt.h"
 
 void TParallelProt::ShowSettings(TBusDialog& ADialog) {
   TProtocol::ShowSettings(ADialog);
@@ -43,44 +42,71 @@ void TParallelProt::Decode() {
 
   // An unassigned entry (a source index that did not resolve) keeps its bit
   // position and reads low; it does not limit the runs.
+  struct TLine {
+    const int64_t* Ends;
+    size_t Count;
+    size_t Index;  // the line's run at the current instant
+    int64_t End;   // its end; at first the largest time, so that the first step starts at run 0
+    uint32_t Bit;  // 0 for a source beyond bit 31: it shifts out of the value
+  };
+  std::vector<TLine> lines;
   const auto& sources = bus->Sources;
-  std::vector<TLineCursor> lines(sources.size());
-  bool any = false;
   for (size_t i = 0; i < sources.size(); ++i)
     if (sources[i]) {
-      lines[i].Reset(sources[i]->Data);
-      any = true;
+      const std::vector<int64_t>& ends = sources[i]->Data->RunEnds;
+      lines.push_back({ends.data(), ends.size(), 0, INT64_MAX, i < 32 ? uint32_t{1} << i : 0});
     }
-  if (!any) return;
+  if (lines.empty()) return;
 
-  int64_t time = 0;
+  // Every bus run starts at the instant after the previous run end (time 0
+  // for the first): each line moves on to its first run that reaches that
+  // instant, and its level there is the parity of the run index. The bus run
+  // lasts until the earliest of the lines' run ends; the bus stops where a
+  // line has no run left.
+  //
+  // A line moves at most one run per step unless it holds zero-length runs,
+  // so the step is taken without a branch on whether it moves; the random
+  // pattern of which lines change would defeat any prediction. The vectors
+  // are filled as locals and handed back, so their stores are not reloaded
+  // through the bus after every run.
+  std::vector<uint32_t> values = std::move(bus->BusValues);
+  std::vector<int64_t> runEnds = std::move(bus->RunEnds);
+  uint32_t value = 0;
+  uint32_t maxValue = 1;
+  int64_t time = 1;
   for (;;) {
-    if (time == INT64_MAX) break;
-    ++time;
-    uint32_t value = 0;
+    int64_t next = INT64_MAX;
     bool ended = false;
-    for (size_t i = sources.size(); i-- > 0;) {
-      int level = 0;
-      if (lines[i].Data) {
-        level = lines[i].Level(time);
-        if (level < 0) {
-          ended = true;
-          break;
-        }
+    for (TLine& line : lines) {
+      size_t k = line.Index + (line.End < time);
+      if (k >= line.Count) {
+        ended = true;
+        break;
       }
-      value = value * 2 + static_cast<uint32_t>(level);
+      int64_t end = line.Ends[k];
+      while (end < time) {  // zero-length runs, and the runs before time 1
+        if (++k == line.Count) break;
+        end = line.Ends[k];
+      }
+      if (k == line.Count) {
+        ended = true;
+        break;
+      }
+      line.Index = k;
+      line.End = end;
+      value = (value & ~line.Bit) | (k % 2 ? line.Bit : 0);
+      next = std::min(next, end);
     }
     if (ended) break;
-    int64_t next = INT64_MAX;
-    for (const TLineCursor& line : lines) {
-      int64_t end;
-      if (line.Data && line.RunEnd(end)) next = std::min(next, end);
-    }
-    time = next;
-    bus->BusValues.push_back(value);
-    bus->RunEnds.push_back(time);
-    bus->MaxBusValue = std::max(bus->MaxBusValue, value);
+    values.push_back(value);
+    runEnds.push_back(next);
+    maxValue = std::max(maxValue, value);
+    if (next == INT64_MAX) break;
+    time = next + 1;
   }
+  bus->BusValues = std::move(values);
+  bus->RunEnds = std::move(runEnds);
+  bus->MaxBusValue = maxValue;
   bus->ScanIndex = bus->RunCount();
 }
 

@@ -36,13 +36,6 @@ void TSerialProt::BeginPass2() {
   data->BusValues.reserve(Records.size());
 }
 
-void TSerialProt::AddData(uint32_t Code, int64_t Time) {
-  TWaveFormData* data = Owner->Data;
-  data->BusValues.push_back(Code);
-  data->RunEnds.push_back(Time);
-  ++data->ScanIndex;
-}
-
 void TSerialProt::EndPass2() { Owner->Data->ScanIndex = Owner->Data->RunCount(); }
 
 void TSerialProt::FourLinesToFrame(TFourLineFrame& Frame) const {

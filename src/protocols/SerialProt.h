@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "model/WaveForm.h"
 #include "model/WaveFormData.h"
 #include "protocols/Protocol.h"
 
@@ -13,37 +14,70 @@ class TFourLineFrame;
 
 // A read position on one source line that only moves forward in time. Lookups
 // gallop from the last run found, so a scan over the whole line costs a step
-// per run passed, not a binary search over the whole store each time.
+// per run passed, not a binary search over the whole store each time. The run
+// ends are read through a pointer taken at Reset: the line must not change
+// while a decode reads it.
 struct TLineCursor {
   const TWaveFormData* Data = nullptr;
   int32_t Index = 0;
+  const int64_t* Ends = nullptr;
+  size_t Count = 0;
 
   void Reset(const TWaveFormData* AData) {
     Data = AData;
     Index = 0;
+    Ends = AData ? AData->RunEnds.data() : nullptr;
+    Count = AData ? AData->RunEnds.size() : 0;
   }
   // Level (0 or 1) of the first run at or after Index that ends at or after
   // Time, -1 when there is none; Index is left at that run.
   int Level(int64_t Time) {
-    const std::vector<int64_t>& ends = Data->RunEnds;
-    const size_t n = ends.size();
     size_t lo = Index < 0 ? 0 : static_cast<size_t>(Index);
+    if (lo < Count) {
+      // Mostly Time lies in the same run or in the next one. Whether it moved
+      // on is as random as the data, so that step is taken without a branch.
+      lo += Ends[lo] < Time ? 1 : 0;
+      if (lo < Count && Ends[lo] >= Time) {
+        Index = static_cast<int32_t>(lo);
+        return static_cast<int>(lo % 2);
+      }
+    }
+    return Seek(lo, Time);
+  }
+  // End of the run at Index; only after Level found one.
+  int64_t End() const { return Ends[Index]; }
+  bool Bounds(int64_t& Start, int64_t& End) const {
+    if (static_cast<uint32_t>(Index) >= Count) return false;
+    End = Ends[Index];
+    Start = Index == 0 ? 0 : Ends[Index - 1] + 1;
+    if (End < Start) Start = End;
+    return true;
+  }
+  bool RunEnd(int64_t& End) const {
+    if (static_cast<uint32_t>(Index) >= Count) return false;
+    End = Ends[Index];
+    return true;
+  }
+
+private:
+  // The run for Time at or after lo, where Ends[lo] < Time or lo is the end.
+  int Seek(size_t lo, int64_t Time) {
+    const size_t n = Count;
     if (lo >= n) {
       Index = static_cast<int32_t>(n);
       return -1;
     }
-    if (ends[lo] >= Time) return static_cast<int>(lo % 2);
-    // ends[lo] < Time: gallop for an upper bound, then bisect.
+    // Ends[lo] < Time: gallop for an upper bound, then bisect.
     size_t step = 1;
     size_t hi = lo + 1;
-    while (hi < n && ends[hi] < Time) {
+    while (hi < n && Ends[hi] < Time) {
       lo = hi;
       step *= 2;
       hi = (n - lo > step) ? lo + step : n;
     }
     while (hi - lo > 1) {
       const size_t mid = lo + (hi - lo) / 2;
-      if (ends[mid] < Time)
+      if (Ends[mid] < Time)
         lo = mid;
       else
         hi = mid;
@@ -51,8 +85,6 @@ struct TLineCursor {
     Index = static_cast<int32_t>(hi);
     return hi < n ? static_cast<int>(hi % 2) : -1;
   }
-  bool Bounds(int64_t& Start, int64_t& End) const { return Data->RunBounds(Index, Start, End); }
-  bool RunEnd(int64_t& End) const { return Data->RunEnd(Index, End); }
 };
 
 class TSerialProt : public TProtocol {
@@ -85,6 +117,10 @@ protected:
 
   // Second pass: empty the owner store, append one run per item, finish.
   void BeginPass2();
-  void AddData(uint32_t Code, int64_t Time);
+  void AddData(uint32_t Code, int64_t Time) {
+    TWaveFormData* data = Owner->Data;
+    data->BusValues.push_back(Code);
+    data->RunEnds.push_back(Time);
+  }
   void EndPass2();
 };

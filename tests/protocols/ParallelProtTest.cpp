@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "FakeBusDialog.h"
 #include "Lines.h"
 #include "protocols/ParallelProt.h"
@@ -50,6 +53,55 @@ TEST(ParallelProt, ValuesAndRuns) {
     EXPECT_EQ(b.Values(), c.Values);
     EXPECT_EQ(b.Bus->Data->MaxBusValue, c.Max);
     EXPECT_FALSE(b.Bus->Data->SourcesChanged);
+  }
+}
+
+// The decoder against the plain definition: from the instant after each run
+// end, every line's level is found by a binary search over its whole store.
+TEST(ParallelProt, MatchesAPlainReferenceOnRandomLines) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 4; ++round) {
+    const int lineCount = round == 3 ? 34 : 2 + round * 3;  // beyond 32 lines the high bits drop out
+    std::vector<TRuns> runs(static_cast<size_t>(lineCount));
+    for (auto& r : runs) {
+      int64_t t = 0;
+      const int n = 1 + static_cast<int>(rng() % 300);  // lines of different lengths
+      for (int i = 0; i < n; ++i) {
+        const uint32_t kind = rng() % 6;  // zero-length runs, glitches and longer runs
+        t += kind == 0 ? 0 : kind == 1 ? 1 : static_cast<int64_t>(rng() % 50);
+        r.push_back(t);
+      }
+    }
+    std::vector<int> use;
+    for (int i = 0; i < lineCount; ++i) use.push_back(i == 1 ? -1 : i);
+    TParallelBus b(runs, use);
+
+    TRuns ends;
+    std::vector<uint32_t> values;
+    for (int64_t time = 1;;) {
+      uint32_t value = 0;
+      int64_t next = INT64_MAX;
+      bool ended = false;
+      for (int i = 0; i < lineCount && !ended; ++i) {
+        if (use[i] < 0) continue;
+        const TRuns& r = runs[i];
+        const auto it = std::lower_bound(r.begin(), r.end(), time);
+        if (it == r.end()) {
+          ended = true;
+          break;
+        }
+        if (i < 32 && (it - r.begin()) % 2) value |= 1u << i;
+        next = std::min(next, *it);
+      }
+      if (ended) break;
+      ends.push_back(next);
+      values.push_back(value);
+      time = next + 1;
+    }
+    SCOPED_TRACE(lineCount);
+    EXPECT_EQ(b.Bus->Data->RunEnds, ends);
+    EXPECT_EQ(b.Values(), values);
+    EXPECT_EQ(b.Bus->Data->MaxBusValue, std::max<uint32_t>(1, values.empty() ? 0 : *std::max_element(values.begin(), values.end())));
   }
 }
 

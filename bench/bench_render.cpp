@@ -144,6 +144,54 @@ BENCHMARK(BM_RenderFullScan)
     ->ArgsProduct({{10'000'000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
+// An analog bus of random values drawn onto a canvas that only counts the
+// calls, so the figure is the renderer's own walk over runs and columns.
+class TCountingCanvas : public TTraceCanvas {
+public:
+  TCountingCanvas(int W, int H) : W(W), H(H) {}
+  int W, H;
+  int64_t Calls = 0;
+  int Width() const override { return W; }
+  int Height() const override { return H; }
+  void Clear(TColor) override { ++Calls; }
+  void Line(int, int, int, int, TColor) override { ++Calls; }
+  void FillRect(int, int, int, int, TColor) override { ++Calls; }
+  void Polyline(const TCanvasPoint*, int, TColor, bool) override { ++Calls; }
+  void Text(int, int, const std::string&, TColor) override { ++Calls; }
+  int TextWidth(const std::string& T) override { return 6 * static_cast<int>(T.size()); }
+  int TextHeight(const std::string&) override { return 13; }
+  void SelectionMark(int, int, int, int) override { ++Calls; }
+};
+
+void BM_RenderAnalogBus(benchmark::State& state) {
+  TWaveFormList list;
+  TWaveForm* t = list.AddBusTrace();
+  t->BusDisplay = 2;
+  t->SetWidth(kWidth);
+  t->Data->RunEnds = Runs(state.range(0));
+  std::mt19937 rng(9);
+  t->Data->BusValues.resize(t->Data->RunEnds.size());
+  for (uint32_t& v : t->Data->BusValues) v = rng() & 0xFF;
+  t->Data->MaxBusValue = 0xFF;
+  t->Data->SourcesChanged = false;
+  TTraceRenderer r;
+  r.SkipDense = state.range(2) == 0;
+  const int64_t span = SpanOf(static_cast<int>(state.range(1)));
+  const int64_t start = state.range(1) == 0 ? 0 : kLength / 2;
+  int64_t calls = 0;
+  for (auto _ : state) {
+    TCountingCanvas canvas(kWidth, t->TraceHeight);
+    r.Render(*t, canvas, span, start);
+    calls = canvas.Calls;
+  }
+  state.counters["calls"] = static_cast<double>(calls);
+  state.SetLabel(std::to_string(state.range(0)) + " runs, " + SpanName(static_cast<int>(state.range(1))) +
+                 (r.SkipDense ? ", skipping" : ", full scan"));
+}
+BENCHMARK(BM_RenderAnalogBus)
+    ->ArgsProduct({{10'000'000, 10'000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 void TWaveFormData::Clear() {
   RunEnds.clear();
   BusValues.clear();
+  ++Revision;
 }
 
 bool TWaveFormData::AddSample(uint32_t Bits, uint32_t Mask, int64_t Time) {

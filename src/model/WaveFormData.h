@@ -22,6 +22,7 @@ public:
   bool LastLevel = false;
   TWaveFormDataList* Owner = nullptr;
   std::vector<uint32_t> BusValues;
+  uint64_t Revision = 0;  // counts the times a decoder or Clear rebuilt the runs and values
   std::vector<int64_t> RunEnds;  // size() is always RunCount
   std::vector<TWaveForm*> Sources;  // nullptr marks an unassigned line
   std::string Name;

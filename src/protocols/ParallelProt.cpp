@@ -37,6 +37,7 @@ void TParallelProt::Decode() {
   bus->ScanIndex = 0;
   bus->RunEnds.clear();
   bus->BusValues.clear();
+  ++bus->Revision;
   bus->SourcesChanged = false;
   bus->MaxBusValue = 1;
 

@@ -30,6 +30,7 @@ void TSerialProt::BeginPass2() {
   TWaveFormData* data = Owner->Data;
   data->RunEnds.clear();
   data->BusValues.clear();
+  ++data->Revision;
   data->ScanIndex = 0;
   data->SourcesChanged = false;
   data->RunEnds.reserve(Records.size());

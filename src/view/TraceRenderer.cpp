@@ -326,6 +326,23 @@ void TTraceRenderer::RenderAnalogBus(TWaveForm& Trace, TTraceCanvas& Canvas, con
     PenX = NextX;
     PenY = NextY;
     ++ScanRun;
+    // The runs that end in the pen's column would each add a vertical stroke
+    // there; joined end to end they cover the column from the highest to the
+    // lowest of their points, which one stroke draws.
+    if (!SkipDense || PenX < 0 || PenX >= Map.Width || ScanRun >= count) continue;
+    const int64_t next = Map.FirstTimeOf(PenX + 1);
+    if (SaturatingAdd(data.RunEnds[ScanRun], Shift) >= next) continue;
+    int32_t stop = FindRunNear(data, ScanRun, static_cast<int64_t>(ScanRun) + LastSkip, SaturatingAdd(next, -Shift));
+    LastSkip = std::max(1, stop - ScanRun);
+    if (Drag) stop = std::min(stop, data.FindRun(ScanRun, Drag->RangeStart));
+    if (stop <= ScanRun) continue;
+    uint32_t low = 0, high = 0;
+    ValueRange(data, ScanRun, stop, low, high);
+    const int top = std::min(PenY, Trace.LowY - static_cast<int>(std::nearbyint(static_cast<float>(high) * scale)));
+    const int bottom = std::max(PenY, Trace.LowY - static_cast<int>(std::nearbyint(static_cast<float>(low) * scale)));
+    if (top != bottom) Canvas.Line(PenX, top, PenX, bottom, pen);
+    ScanRun = stop;
+    PenY = NextY = valueY(stop - 1);
   }
   LastVisibleRun = ScanRun;
   if (ScanRun < count) {
@@ -339,6 +356,44 @@ void TTraceRenderer::RenderAnalogBus(TWaveForm& Trace, TTraceCanvas& Canvas, con
     }
   }
   DensePending = false;
+}
+
+void TTraceRenderer::ValueRange(const TWaveFormData& Data, int32_t First, int32_t Last, uint32_t& Min,
+                                uint32_t& Max) {
+  const size_t runs = static_cast<size_t>(Data.RunCount());
+  if (Blocks.Data != &Data || Blocks.Revision != Data.Revision || Blocks.Values != Data.BusValues.data() ||
+      Blocks.Runs != runs) {
+    Blocks.Data = &Data;
+    Blocks.Revision = Data.Revision;
+    Blocks.Values = Data.BusValues.data();
+    Blocks.Runs = runs;
+    auto summarize = [](const std::vector<uint32_t>& Lo, const std::vector<uint32_t>& Hi, size_t Group,
+                        std::vector<uint32_t>& OutLo, std::vector<uint32_t>& OutHi) {
+      OutLo.assign((Lo.size() + Group - 1) / Group, UINT32_MAX);
+      OutHi.assign(OutLo.size(), 0);
+      for (size_t i = 0; i < Lo.size(); ++i) {
+        OutLo[i / Group] = std::min(OutLo[i / Group], Lo[i]);
+        OutHi[i / Group] = std::max(OutHi[i / Group], Hi[i]);
+      }
+    };
+    std::vector<uint32_t> values(runs);
+    for (size_t i = 0; i < runs; ++i) values[i] = RunValue(Data, static_cast<int32_t>(i));
+    summarize(values, values, 64, Blocks.Min64, Blocks.Max64);
+    summarize(Blocks.Min64, Blocks.Max64, 64, Blocks.Min4096, Blocks.Max4096);
+  }
+  Min = UINT32_MAX;
+  Max = 0;
+  size_t i = static_cast<size_t>(First);
+  const size_t last = static_cast<size_t>(Last);
+  auto take = [&](uint32_t Lo, uint32_t Hi) {
+    Min = std::min(Min, Lo);
+    Max = std::max(Max, Hi);
+  };
+  while (i < last && i % 64) take(RunValue(Data, static_cast<int32_t>(i)), RunValue(Data, static_cast<int32_t>(i))), ++i;
+  while (i + 64 <= last && i % 4096) take(Blocks.Min64[i / 64], Blocks.Max64[i / 64]), i += 64;
+  while (i + 4096 <= last) take(Blocks.Min4096[i / 4096], Blocks.Max4096[i / 4096]), i += 4096;
+  while (i + 64 <= last) take(Blocks.Min64[i / 64], Blocks.Max64[i / 64]), i += 64;
+  while (i < last) take(RunValue(Data, static_cast<int32_t>(i)), RunValue(Data, static_cast<int32_t>(i))), ++i;
 }
 
 void TTraceRenderer::RenderSelection(TWaveForm& Trace, TTraceCanvas& Canvas, const TColumnMap& Map) {

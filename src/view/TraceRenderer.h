@@ -96,6 +96,8 @@ private:
   // narrow); returns the index of the last run passed over, or -1.
   int32_t SkipColumn(const TWaveFormData& Data, const TColumnMap& Map);
   void FillDense(TTraceCanvas& Canvas);
+  // The smallest and largest value of the runs First .. Last - 1.
+  void ValueRange(const TWaveFormData& Data, int32_t First, int32_t Last, uint32_t& Min, uint32_t& Max);
   // The preview step of an edit drag at the run ScanRun.
   void DrawPreview(TWaveForm& Trace, TTraceCanvas& Canvas, const TColumnMap& Map, int LevelY);
   void BusLabel(TTraceCanvas& Canvas, const std::string& Text, int TextY);
@@ -105,4 +107,15 @@ private:
   bool PreviewPending = false;
   int32_t LastSkip = 1;  // runs passed over in the last column
   const TDragPreview* DragInfo = nullptr;
+
+  // The smallest and largest value of each block of 64 and of 4096 runs of the
+  // analog bus last drawn, so a column of many runs costs a few lookups.
+  struct TValueBlocks {
+    const TWaveFormData* Data = nullptr;
+    uint64_t Revision = 0;
+    const uint32_t* Values = nullptr;
+    size_t Runs = 0;
+    std::vector<uint32_t> Min64, Max64, Min4096, Max4096;
+  };
+  TValueBlocks Blocks;
 };

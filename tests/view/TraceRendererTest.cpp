@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <random>
+#include <set>
 
 #include "model/WaveFormList.h"
 #include "view/RecordingCanvas.h"
@@ -281,6 +282,69 @@ TEST(TraceRenderer, AnalogBusTouchesBothLevelLines) {
   const std::vector<std::string> expected{"line 0 32 25 32 " + blue, "line 25 32 50 6 " + blue,
                                           "line 50 6 75 32 " + blue};
   EXPECT_EQ(lines, expected);
+}
+
+// The lines of a drawing as the pixels they cover (both ends included), the
+// other calls as they are.
+struct TRaster {
+  std::set<std::pair<int, int>> Pixels;
+  std::vector<std::string> Others;
+  bool operator==(const TRaster&) const = default;
+};
+
+TRaster Rasterize(const std::vector<std::string>& Calls, int Width, int Height) {
+  TRaster r;
+  for (const std::string& c : Calls) {
+    if (c.rfind("line ", 0) != 0) {
+      r.Others.push_back(c);
+      continue;
+    }
+    int x0, y0, x1, y1;
+    std::sscanf(c.c_str(), "line %d %d %d %d", &x0, &y0, &x1, &y1);
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    for (int err = dx + dy;;) {
+      if (x0 >= 0 && x0 < Width && y0 >= 0 && y0 < Height) r.Pixels.insert({x0, y0});
+      if (x0 == x1 && y0 == y1) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) err += dy, x0 += sx;
+      if (e2 <= dx) err += dx, y0 += sy;
+    }
+  }
+  return r;
+}
+
+// A column that many runs end in gets one stroke over the span of their values
+// instead of a stroke per run: the pixels are the same.
+TEST(TraceRenderer, AnalogBusColumnsOfManyRunsCoverTheSamePixels) {
+  TWaveFormList list;
+  TWaveForm* bus = list.AddBusTrace();
+  bus->BusDisplay = 2;
+  bus->Data->RunEnds = MixedRuns(40'000, 11);
+  std::mt19937 rng(3);
+  for (size_t i = 0; i < bus->Data->RunEnds.size(); ++i) bus->Data->BusValues.push_back(rng() % 256);
+  bus->Data->BusValues.resize(bus->Data->RunEnds.size() - 7);  // the last runs read as 0
+  bus->Data->MaxBusValue = 255;
+  const int64_t last = bus->Data->RunEnds.back();
+  TDragPreview drag;
+  drag.Dragging = true;
+  drag.RangeStart = bus->Data->RunEnds[20'000];
+  drag.RangeEnd = bus->Data->RunEnds[20'400];
+  drag.DragTime = drag.RangeStart + 5;
+  drag.DragY = 10;
+  for (int width : {1600, 97}) {
+    bus->SetWidth(width);
+    for (int64_t span : {last, last / 50, int64_t{20'000}})
+      for (const TDragPreview* d : {static_cast<const TDragPreview*>(nullptr), static_cast<const TDragPreview*>(&drag)}) {
+        bus->Data->SourcesChanged = false;
+        const auto skipping = Draw(*bus, width, span, last / 3, true, d);
+        const auto full = Draw(*bus, width, span, last / 3, false, d);
+        EXPECT_EQ(Rasterize(skipping, width, bus->TraceHeight), Rasterize(full, width, bus->TraceHeight))
+            << "width " << width << " span " << span << (d ? " dragging" : "");
+        if (span == last && !d) {
+          EXPECT_LT(skipping.size(), full.size() / 10);
+        }
+      }
+  }
 }
 
 TEST(TraceRenderer, ZeroSpanDrawsOnlyTheBackground) {

@@ -32,6 +32,7 @@ class TCaptureJob {
   void Stop() { StopRequested.store(true); }
   bool Done() const { return IsDone.load(); }
   uint64_t SamplesSoFar() const { return Recorder.Recorded(); }
+  double Progress() const { return Recorder.Filled(); }
   // Waits for the worker and hands over what it captured (once).
   TCaptureResult Finish();
 

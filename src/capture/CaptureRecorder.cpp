@@ -43,6 +43,7 @@ void TCaptureRecorder::Begin(int Format, double RateMHz, uint32_t MaxRecordCount
   Finished = false;
   PreviousTriggerLevel = -1;
   RecordedCount.store(0, std::memory_order_relaxed);
+  FilledShare.store(0, std::memory_order_relaxed);
 }
 
 size_t TCaptureRecorder::SkipToTrigger(const uint8_t* Samples, size_t Count, size_t BytesPerSample) {
@@ -166,6 +167,9 @@ bool TCaptureRecorder::Feed(const uint8_t* Samples, size_t Count, size_t BytesPe
   Accepted += kept;
   RecordedCount.store(Accepted, std::memory_order_relaxed);
   if (lastSamples && kept == Count) IsFull = true;
+  const double byRecords = MaxRecords ? static_cast<double>(RecordCount) / MaxRecords : 1.0;
+  const double bySamples = MaxSamples == UINT64_MAX ? 0.0 : static_cast<double>(Accepted) / static_cast<double>(MaxSamples);
+  FilledShare.store(IsFull ? 1.0 : std::min(1.0, std::max(byRecords, bySamples)), std::memory_order_relaxed);
   return !IsFull;
 }
 

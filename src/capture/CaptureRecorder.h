@@ -34,6 +34,9 @@ class TCaptureRecorder {
   bool Triggered() const { return IsTriggered; }
   // Samples kept since the trigger; may be read from another thread.
   uint64_t Recorded() const { return RecordedCount.load(std::memory_order_relaxed); }
+  // How full the buffer is, 0 to 1, by records or by samples, whichever is
+  // nearer its limit; may be read from another thread.
+  double Filled() const { return FilledShare.load(std::memory_order_relaxed); }
   int Format() const { return RecordFormat; }
   double RateMHz() const { return Rate; }
   // The records, once Finish was called.
@@ -68,4 +71,5 @@ class TCaptureRecorder {
   bool Finished = false;
   int PreviousTriggerLevel = -1;  // channel 0 before the trigger; -1: none seen
   std::atomic<uint64_t> RecordedCount{0};
+  std::atomic<double> FilledShare{0};
 };

@@ -165,7 +165,3 @@ std::string ClockRateText(uint64_t Hz) {
   return std::to_string(Hz) + "Hz";
 }
 
-double CaptureProgress(uint64_t SamplesSoFar, uint32_t Samples) {
-  if (Samples == 0) return SamplesSoFar ? 1.0 : 0.0;
-  return std::min(1.0, static_cast<double>(SamplesSoFar) / static_cast<double>(Samples));
-}

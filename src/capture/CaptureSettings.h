@@ -64,5 +64,3 @@ bool ClockHzOf(const std::string& ClockText, uint64_t& Hz);
 // A clock for the "Sample Clock" choice, in the largest unit that keeps it
 // exact with at most three decimals: "24MHz", "500kHz", "1.5MHz", "20Hz".
 std::string ClockRateText(uint64_t Hz);
-// How far an acquisition has come, 0 ... 1: samples so far of the buffer size.
-double CaptureProgress(uint64_t SamplesSoFar, uint32_t Samples);

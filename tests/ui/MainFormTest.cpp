@@ -88,9 +88,10 @@ TEST(MainForm, ShellFromOneActionList) {
   // Without a page the page commands are off.
   EXPECT_FALSE(f.Form.SaveAction->isEnabled());
   EXPECT_FALSE(f.Form.ZoomInAction->isEnabled());
-  for (QAction* a : {f.Form.UndoAction, f.Form.BackAction, f.Form.PasteAction, f.Form.RunAnalyzerAction})
+  for (QAction* a : {f.Form.UndoAction, f.Form.BackAction, f.Form.PasteAction})
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   EXPECT_TRUE(f.Form.NewAction->isEnabled());
+  EXPECT_TRUE(f.Form.RunAnalyzerAction->isEnabled()) << "a capture makes its own page";
 }
 
 TEST(MainForm, NewPagesAreNumberedAndClosingSelectsTheNeighbour) {
@@ -356,10 +357,6 @@ TEST(MainForm, CommandsFollowThePageState) {
   f.Form.AddSignalBusToSLViewAction->trigger();
   EXPECT_FALSE(f.Form.AddSignalBusToSLViewAction->isEnabled());
   EXPECT_TRUE(f.Form.DeleteSignalBusFromSLViewAction->isEnabled());
-
-  // A command whose dialog is not there yet is never offered.
-  for (QAction* a : {f.Form.RunAnalyzerAction})
-    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   f.Form.SelectModeAction->trigger();
 }
 

@@ -36,6 +36,7 @@
 #include "app/ui/QtClipboard.h"
 #include "app/ui/ShellSettings.h"
 #include "app/ui/UpdateCheck.h"
+#include "capture/ui/RunAnlForm.h"
 #include "view/ui/Analyser.h"
 #include "view/ui/AnlForm.h"
 #include "view/ui/NamesGrid.h"
@@ -161,6 +162,10 @@ TMainForm::TMainForm(QWidget* Parent)
 
   CheckForUpdateForm = new TCheckForUpdateForm(this);
   AboutForm = new TAboutForm(this);
+  RunAnlForm = std::make_unique<TRunAnlForm>(this);
+  RunAnlForm->OnTaskFinished = [this](int Kind, int ErrorCount, bool UserBreak, const std::string& DeviceText) {
+    ReportTaskResult(Kind, ErrorCount, UserBreak, DeviceText);
+  };
   HomePageUrl = OLM_HOME_PAGE_URL;
   UntitledCount = 0;
   DisablePageCommands();
@@ -506,6 +511,7 @@ void TMainForm::ConnectActions() {
 
   On(NewsAction, [this] { CheckForUpdateForm->CheckNews("", "0.0.0.0", false); });
   On(AboutAction, [this] { RunDialog(*AboutForm); });
+  On(RunAnalyzerAction, [this] { RunAnalyzer(); });
   On(CheckUpdatesAction, [this] { CheckForUpdateForm->CheckForUpdate(); });
   On(CustomizeAction, [this] {
     TCustomizeForm form(Actions, ToolBars, this);
@@ -624,6 +630,16 @@ void TMainForm::ReportTaskResult(int Kind, int ErrorCount, bool UserBreak, const
   Messages->append(QString::fromLatin1(TaskResultLine(Kind, ErrorCount, UserBreak, DeviceText).c_str()));
   if (ErrorCount > 0) show();
   ShowLastMessage();
+}
+
+void TMainForm::RunAnalyzer() {
+  if (!CurrentPage) NewPage();
+  TRunAnlForm& form = *RunAnlForm;
+  if (!RunDialog(form) || !form.Accepted || !form.HasResult || !CurrentPage) return;
+  const TCaptureResult& r = form.Result;
+  const std::string error =
+      CurrentPage->Doc.HandOverCapture(r.Buffer.data(), r.Buffer.size(), form.SampleFrequencyMHz, r.Format);
+  if (!error.empty()) ShowMessageBox(this, "Error", QString::fromStdString(error), QMessageBox::Critical);
 }
 
 void TMainForm::ShowLastMessage() {

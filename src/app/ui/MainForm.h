@@ -33,6 +33,7 @@ struct TViewDialogs;
 struct TTraceDialogs;
 struct TMeasurementDialogs;
 class TArrangeColumnStateListForm;
+class TRunAnlForm;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -81,6 +82,8 @@ public:
   QString NewsVersion = "0.0.0.0";  // the news item opened last
   TCheckForUpdateForm* CheckForUpdateForm = nullptr;
   TAboutForm* AboutForm = nullptr;
+  // "Run Analyzer": made once, so its choices stay between showings.
+  std::unique_ptr<TRunAnlForm> RunAnlForm;
 
   // The per-user settings: recent files, window bounds and layout, the news
   // version. The program loads them right after making the window; they are
@@ -117,6 +120,9 @@ public:
   // A finished device task's line in the "Messages" panel, scrolled into view.
   void ReportTaskResult(int Kind, int ErrorCount, bool UserBreak, const std::string& DeviceText);
   void ShowLastMessage();
+  // Analyzer > Run Analyzer: captures into the current page (a new one when
+  // there is none) once the dialog closes with OK after a run.
+  void RunAnalyzer();
 
 protected:
   void closeEvent(QCloseEvent* Event) override;

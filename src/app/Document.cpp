@@ -169,6 +169,7 @@ TWaveForm* TDocument::CurrentTrace() const {
 
 void TDocument::Refresh() {
   Traces.MarkAllChanged();
+  DecodeBuses();
   Notify(dcSamples | dcStateList | dcMeasurements);
 }
 
@@ -499,6 +500,7 @@ std::string TDocument::HandOverCapture(const uint8_t* Buffer, size_t Size, doubl
   const std::string error = Traces.LoadCapture(Buffer, Size, Rate, Format);
   if (!error.empty()) return error;
   Traces.EndTime = Traces.ComputeEndTime();
+  DecodeBuses();
   // The old steps describe samples that are gone.
   EditHistory.Reset(EditHistory.Capacity);
   ViewHistory.Reset(ViewHistory.Capacity);
@@ -509,8 +511,17 @@ std::string TDocument::HandOverCapture(const uint8_t* Buffer, size_t Size, doubl
   return {};
 }
 
+void TDocument::DecodeBuses() {
+  TBusDecoding decoding(Traces);
+  if (decoding.Total() == 0) return;
+  decoding.Start();
+  if (WaitForDecoding) WaitForDecoding(decoding);
+  decoding.Wait();
+}
+
 void TDocument::FinishLoading() {
   Traces.ResolveAllSources();
+  DecodeBuses();
   Traces.EndTime = Traces.ComputeEndTime();
   Window.Reset(Traces.EndTime);
   StateList.AfterLoad();

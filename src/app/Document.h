@@ -12,6 +12,7 @@
 #include "base/TimeBase.h"
 #include "base/UndoRedoEx.h"
 #include "measure/Measurement.h"
+#include "model/BusDecoding.h"
 #include "model/WaveFormList.h"
 #include "statelist/StateList.h"
 #include "view/Comment.h"
@@ -86,6 +87,10 @@ public:
   TWaveForm* CurrentTrace() const;
   // Decodes every bus again before the next repaint.
   void Refresh();
+  // Decodes every bus that asks for it, side by side; the waiting is left to
+  // WaitForDecoding when it is set (the program shows progress), else it blocks.
+  void DecodeBuses();
+  std::function<void(TBusDecoding&)> WaitForDecoding;
 
   // ---- sample edits of the selected spans, the clipboard and edit drags
   void SetSelectedLevels(bool Level);

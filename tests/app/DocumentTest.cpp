@@ -152,11 +152,13 @@ TEST(Document, TraceOperationSequences) {
        {[](TDocFixture& F) {
           F.Trace(3)->DecodeIfChanged();
           F.Trace(3)->Data->SourcesChanged = false;
+          F.Trace(3)->Data->Revision = 0;
           F.Doc.InvertTrace(1);
         }},
        [](TDocFixture& F) {
          EXPECT_EQ(F.Trace(1)->Data->RunEnds, (TRuns{0, 15, 25, 40}));
-         EXPECT_TRUE(F.Trace(3)->Data->SourcesChanged);
+         EXPECT_GT(F.Trace(3)->Data->Revision, 0u) << "the bus is decoded again";
+         EXPECT_FALSE(F.Trace(3)->Data->SourcesChanged);
        }},
       {"invert a bus does nothing",
        {[](TDocFixture& F) { F.Doc.InvertTrace(3); }},

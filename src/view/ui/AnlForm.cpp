@@ -22,6 +22,7 @@
 #include "view/ui/NamesGrid.h"
 #include "view/ui/QtTraceCanvas.h"
 #include "view/ui/ColorCombo.h"
+#include "view/ui/DecodeProgress.h"
 #include "view/ui/TraceDialogs.h"
 #include "view/ui/ViewDialogs.h"
 #include "measure/ui/MeasurementDialogs.h"
@@ -37,6 +38,7 @@ QString Latin1(const std::string& S) { return QString::fromLatin1(S.data(), stat
 
 TAnlForm::TAnlForm(QWidget* Parent, TMeasurementDialogs* SharedMeasureDialogs) : TBasePage(Parent) {
   setWindowTitle("Analyzer Page");
+  Doc.WaitForDecoding = [this](TBusDecoding& Decoding) { WaitForDecodingWithProgress(window(), Decoding); };
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

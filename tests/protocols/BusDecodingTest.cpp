@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "model/BusDecoding.h"
+#include "model/WaveFormList.h"
+#include "protocols/ProtocolList.h"
+
+namespace {
+
+TWaveForm* Bus(TWaveFormList& List, const char* Protocol, std::vector<TWaveForm*> Sources) {
+  TWaveForm* bus = List.AddBusTrace();
+  bus->Decoder = ProtocolRegistry().FindByName(Protocol)->CreateForBus(nullptr, bus);
+  bus->Data->Sources = std::move(Sources);
+  bus->Data->SourcesChanged = true;
+  return bus;
+}
+
+// Decoded side by side, every bus holds what decoding them one after the
+// other gives, also a bus that reads a bus listed after it.
+TEST(BusDecoding, SideBySideGivesWhatOneByOneGives) {
+  TWaveFormList list;
+  std::mt19937 rng(4);
+  std::vector<TWaveForm*> signals;
+  for (int c = 0; c < 8; ++c) {
+    TWaveForm* s = list.AddSignal();
+    int64_t t = 0;
+    for (int i = 0; i < 20000; ++i) s->Data->RunEnds.push_back(t += 1 + rng() % 50);
+    signals.push_back(s);
+  }
+  TWaveForm* i2c = Bus(list, "i2cx_i2c", {signals[0], signals[1]});
+  TWaveForm* outer = Bus(list, "para_1", {});  // filled below: reads `inner`, listed before it
+  TWaveForm* inner = Bus(list, "para_1", {signals[2], signals[3], signals[4]});
+  TWaveForm* wide = Bus(list, "para_1", signals);
+  outer->Data->Sources = {inner, signals[5]};
+
+  TBusDecoding decoding(list);
+  EXPECT_EQ(decoding.Total(), 4);
+  decoding.Start();
+  decoding.Wait();
+  EXPECT_TRUE(decoding.Done());
+  EXPECT_EQ(decoding.Finished(), 4);
+
+  std::vector<std::pair<std::vector<int64_t>, std::vector<uint32_t>>> together;
+  for (TWaveForm* b : {i2c, outer, inner, wide}) {
+    EXPECT_FALSE(b->Data->SourcesChanged);
+    EXPECT_GT(b->Data->RunCount(), 10);
+    together.emplace_back(b->Data->RunEnds, b->Data->BusValues);
+  }
+  for (TWaveForm* b : {i2c, inner, outer, wide}) {
+    b->Data->SourcesChanged = true;
+    b->DecodeIfChanged();
+  }
+  int k = 0;
+  for (TWaveForm* b : {i2c, outer, inner, wide}) {
+    EXPECT_EQ(b->Data->RunEnds, together[k].first) << k;
+    EXPECT_EQ(b->Data->BusValues, together[k].second) << k;
+    ++k;
+  }
+
+  // Nothing asks for decoding: done at once, without a thread.
+  TBusDecoding idle(list);
+  EXPECT_EQ(idle.Total(), 0);
+  EXPECT_TRUE(idle.Done());
+}
+
+}  // namespace

@@ -100,7 +100,7 @@ private:
 struct TCode {
   int Width = 1;
   bool Skip = false;  // real, string, event
-  std::vector<std::vector<int64_t>*> Bits;
+  std::vector<TRunEnds*> Bits;
 };
 
 bool ParseUnsigned(std::string_view S, uint64_t& Value) {
@@ -318,7 +318,7 @@ private:
 
   // A change at Now to Level: the run in progress ends at Now - 1. A second
   // change at the same instant takes back the first.
-  void Set(std::vector<int64_t>& Runs, bool Level) {
+  void Set(TRunEnds& Runs, bool Level) {
     if (static_cast<bool>(Runs.size() & 1) == Level) return;
     if (!Runs.empty() && Runs.back() + 1 == Now)
       Runs.pop_back();
@@ -444,7 +444,7 @@ private:
   std::vector<int> Table1 = std::vector<int>(94, -1);
   std::vector<int> Table2 = std::vector<int>(94 * 94, -1);
   std::unordered_map<std::string, int> LongCodes;
-  std::vector<std::vector<int64_t>*> AllRuns;
+  std::vector<TRunEnds*> AllRuns;
   int SignalCount = 0;
   // Without a $timescale, one unit is a picosecond.
   int64_t Num = 1, Den = 1;
@@ -459,7 +459,7 @@ private:
 // run of at most one picosecond starts high, as the captures make it.
 class TChangeWalk {
 public:
-  explicit TChangeWalk(const std::vector<int64_t>& ARuns) : Runs(ARuns) {
+  explicit TChangeWalk(const TRunEnds& ARuns) : Runs(ARuns) {
     Initial = Runs.size() >= 2 && Runs[0] <= 0;
     Run = Initial ? 1 : 0;
     Level = Initial;
@@ -488,7 +488,7 @@ public:
   }
 
 private:
-  const std::vector<int64_t>& Runs;
+  const TRunEnds& Runs;
   size_t Run = 0;
   bool Level = false;
 };

@@ -6,13 +6,40 @@
 // value BusValues[k]. The state at time t is that of the first run ending at or
 // after t; after the last run there is no data.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/UninitAllocator.h"
+
 class TWaveForm;
 class TWaveFormDataList;
+
+// Run ends are read from files and written by decoders straight into their
+// place: the array is never zero-filled first. Plain vectors of times convert
+// to it, for building runs by hand.
+class TRunEnds : public std::vector<int64_t, TUninitAllocator<int64_t>> {
+public:
+  using Base = std::vector<int64_t, TUninitAllocator<int64_t>>;
+  using Base::Base;
+  TRunEnds() = default;
+  TRunEnds(const std::vector<int64_t>& Ends) : Base(Ends.begin(), Ends.end()) {}
+  TRunEnds& operator=(const std::vector<int64_t>& Ends) {
+    assign(Ends.begin(), Ends.end());
+    return *this;
+  }
+  TRunEnds& operator=(std::initializer_list<int64_t> Ends) {
+    Base::operator=(Ends);
+    return *this;
+  }
+  bool operator==(const TRunEnds& Other) const { return static_cast<const Base&>(*this) == Other; }
+  bool operator==(const std::vector<int64_t>& Other) const {
+    return size() == Other.size() && std::equal(begin(), end(), Other.begin());
+  }
+  std::vector<int64_t> ToVector() const { return {begin(), end()}; }
+};
 class TItemsControl;
 
 enum TWaveKind : uint8_t { wkSignal = 0, wkBus = 1 };
@@ -23,7 +50,7 @@ public:
   TWaveFormDataList* Owner = nullptr;
   std::vector<uint32_t> BusValues;
   uint64_t Revision = 0;  // counts the times a decoder or Clear rebuilt the runs and values
-  std::vector<int64_t> RunEnds;  // size() is always RunCount
+  TRunEnds RunEnds;  // size() is always RunCount
   std::vector<TWaveForm*> Sources;  // nullptr marks an unassigned line
   std::string Name;
   int32_t Channel = -1;

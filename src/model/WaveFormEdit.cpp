@@ -424,7 +424,7 @@ namespace {
 // Records come from this program, but a store can change behind the history
 // (a capture replaces the runs): every index is checked, so a stale record
 // never reads or writes outside the store.
-void ReinsertRuns(std::vector<int64_t>& r, const TWaveEditRecord& Rec, uint32_t Count) {
+void ReinsertRuns(TRunEnds& r, const TWaveEditRecord& Rec, uint32_t Count) {
   Count = std::min(Count, Rec.RunCount);
   for (size_t k = Rec.P1; k < r.size(); ++k) r[k] += Rec.T1;
   std::vector<int64_t> saved(Count);
@@ -433,19 +433,19 @@ void ReinsertRuns(std::vector<int64_t>& r, const TWaveEditRecord& Rec, uint32_t 
 }
 
 // Writes the saved ends from P1 on, extending the store where they reach past it.
-void WriteSaved(std::vector<int64_t>& r, const TWaveEditRecord& Rec) {
+void WriteSaved(TRunEnds& r, const TWaveEditRecord& Rec) {
   if (Rec.P1 > r.size()) return;
   if (Rec.P1 + uint64_t{Rec.RunCount} > r.size()) r.resize(Rec.P1 + size_t{Rec.RunCount});
   for (uint32_t k = 0; k < Rec.RunCount; ++k) r[Rec.P1 + k] = Rec.Run(k);
 }
 
-void Shift(std::vector<int64_t>& r, uint32_t From, int64_t Delta) {
+void Shift(TRunEnds& r, uint32_t From, int64_t Delta) {
   for (size_t k = From; k < r.size(); ++k) r[k] += Delta;
 }
 
 // RunCount := N; only ever shrinks the store (a count never has to grow
 // without the ends that fill it).
-void Truncate(std::vector<int64_t>& r, uint32_t N) {
+void Truncate(TRunEnds& r, uint32_t N) {
   if (N <= r.size()) r.resize(N);
 }
 

@@ -54,7 +54,7 @@ void TParallelProt::Decode() {
   const auto& sources = bus->Sources;
   for (size_t i = 0; i < sources.size(); ++i)
     if (sources[i]) {
-      const std::vector<int64_t>& ends = sources[i]->Data->RunEnds;
+      const TRunEnds& ends = sources[i]->Data->RunEnds;
       lines.push_back({ends.data(), ends.size(), 0, INT64_MAX, i < 32 ? uint32_t{1} << i : 0});
     }
   if (lines.empty()) return;
@@ -71,7 +71,7 @@ void TParallelProt::Decode() {
   // are filled as locals and handed back, so their stores are not reloaded
   // through the bus after every run.
   std::vector<uint32_t> values = std::move(bus->BusValues);
-  std::vector<int64_t> runEnds = std::move(bus->RunEnds);
+  TRunEnds runEnds = std::move(bus->RunEnds);
   uint32_t value = 0;
   uint32_t maxValue = 1;
   int64_t time = 1;

@@ -18,7 +18,7 @@ uint32_t RunValue(const TWaveFormData& Data, int32_t Run) {
 // expected) and widens its steps outward from there, so in evenly dense data
 // it probes a few neighbouring cache lines instead of halving the whole store.
 int32_t FindRunNear(const TWaveFormData& Data, int32_t From, int64_t Guess, int64_t Time) {
-  const std::vector<int64_t>& ends = Data.RunEnds;
+  const TRunEnds& ends = Data.RunEnds;
   const int64_t n = Data.RunCount();
   int64_t lo = From;  // ends[lo] < Time
   int64_t hi = n;     // ends[hi] >= Time, or the end

@@ -203,7 +203,7 @@ TEST(Document, EditsUndoRedoAndBusDecoding) {
   f.Doc.DeselectAll();
   f.Trace(1)->SetSelection(true, 0, 20);
   f.Doc.SetSelectedLevels(false);
-  const TRuns edited = f.Trace(1)->Data->RunEnds;
+  const TRuns edited = f.Trace(1)->Data->RunEnds.ToVector();
   EXPECT_NE(edited, (TRuns{15, 25, 40}));
   EXPECT_TRUE(bus->Data->SourcesChanged);
   bus->DecodeIfChanged();

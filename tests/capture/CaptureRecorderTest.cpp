@@ -17,7 +17,7 @@ std::vector<std::vector<int64_t>> Runs(const TBuffer& Buffer, int Format) {
   TWaveFormList list;
   EXPECT_EQ(list.LoadCapture(Buffer.data(), Buffer.size(), kRateMHz, Format), "");
   std::vector<std::vector<int64_t>> runs;
-  for (int i = 0; i < list.Count(); ++i) runs.push_back(list[i]->Data->RunEnds);
+  for (int i = 0; i < list.Count(); ++i) runs.push_back(list[i]->Data->RunEnds.ToVector());
   return runs;
 }
 

@@ -36,7 +36,7 @@ TRuns RunsOf(const TWaveFormList& List, int Channels) {
   TRuns runs(static_cast<size_t>(Channels));
   for (int i = 0; i < List.Count(); ++i) {
     const int c = List[i]->Data->Channel;
-    if (c >= 0 && c < Channels) runs[static_cast<size_t>(c)] = List[i]->Data->RunEnds;
+    if (c >= 0 && c < Channels) runs[static_cast<size_t>(c)] = List[i]->Data->RunEnds.ToVector();
   }
   return runs;
 }

@@ -87,8 +87,8 @@ TEST(WaveFormEdit, InvertTwiceGivesTheRunsBack) {
     TWaveForm* t = f.Signal(runs);
     const auto before = TLevelModel::FromRuns(runs);
     f.List.InvertTrace(0);
-    ASSERT_TRUE(NonDecreasing(t->Data->RunEnds));
-    const auto inverted = TLevelModel::FromRuns(t->Data->RunEnds);
+    ASSERT_TRUE(NonDecreasing(t->Data->RunEnds.ToVector()));
+    const auto inverted = TLevelModel::FromRuns(t->Data->RunEnds.ToVector());
     ASSERT_EQ(inverted.L.size(), before.L.size());
     // Every level flips; instant 0 is the empty leading low run either way.
     for (size_t k = 1; k < before.L.size(); ++k) EXPECT_NE(inverted.L[k], before.L[k]) << k;

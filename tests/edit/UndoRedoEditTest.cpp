@@ -87,7 +87,7 @@ TEST(EditHistory, SequencesUndoAndRedoExactly) {
     for (const auto& runs : s.Traces) f.Signal(runs);
     s.Edits(f);
     std::vector<TRuns> edited;
-    for (int i = 0; i < f.List.Count(); ++i) edited.push_back(f.List[i]->Data->RunEnds);
+    for (int i = 0; i < f.List.Count(); ++i) edited.push_back(f.List[i]->Data->RunEnds.ToVector());
     ASSERT_TRUE(f.History.CanUndo) << s.Name;
     f.UndoAll();
     for (int i = 0; i < f.List.Count(); ++i) EXPECT_EQ(f.List[i]->Data->RunEnds, s.Traces[i]) << s.Name;
@@ -130,7 +130,7 @@ TEST(EditHistory, RandomEditsMatchTheModelAndUndoExactly) {
     std::vector<std::vector<TRuns>> states;
     auto snapshot = [&] {
       std::vector<TRuns> s;
-      for (int i = 0; i < 3; ++i) s.push_back(f.List[i]->Data->RunEnds);
+      for (int i = 0; i < 3; ++i) s.push_back(f.List[i]->Data->RunEnds.ToVector());
       return s;
     };
     states.push_back(snapshot());
@@ -193,7 +193,7 @@ TEST(EditHistory, RandomEditsMatchTheModelAndUndoExactly) {
         }
         case 3: {  // edge drag
           const int i = static_cast<int>(pick(0, 2));
-          const TRuns& r = f.List[i]->Data->RunEnds;
+          const TRuns r = f.List[i]->Data->RunEnds.ToVector();
           if (r.empty()) break;
           const int32_t k = static_cast<int32_t>(pick(0, static_cast<int64_t>(r.size()) - 1));
           const int64_t orig = r[k];
@@ -211,7 +211,7 @@ TEST(EditHistory, RandomEditsMatchTheModelAndUndoExactly) {
         }
         case 4: {  // a stretch dragged to the other line
           const int i = static_cast<int>(pick(0, 2));
-          const TRuns r = f.List[i]->Data->RunEnds;
+          const TRuns r = f.List[i]->Data->RunEnds.ToVector();
           if (r.empty()) break;
           const int32_t k = static_cast<int32_t>(pick(0, static_cast<int64_t>(r.size()) - 1));
           if (k == 0)
@@ -223,7 +223,7 @@ TEST(EditHistory, RandomEditsMatchTheModelAndUndoExactly) {
         }
       }
       for (int i = 0; i < 3; ++i) {
-        const TRuns& r = f.List[i]->Data->RunEnds;
+        const TRuns r = f.List[i]->Data->RunEnds.ToVector();
         ASSERT_TRUE(NonDecreasing(r)) << "seed " << seed << " step " << step;
         ASSERT_TRUE(r.empty() || r[0] >= 0) << "seed " << seed << " step " << step;
         ASSERT_EQ(TLevelModel::FromRuns(r), model[i])
@@ -305,9 +305,9 @@ TEST(EditHistory, RecordsOfDeletedAndInvertedTracesAreSkipped) {
   TWaveForm* c = f.Signal({1000});
   f.List.SelectAll(150, 500);
   f.List.SetSelectedLevels(true);  // one step over all three
-  const TRuns bEdited = b->Data->RunEnds;
+  const TRuns bEdited = b->Data->RunEnds.ToVector();
   f.List.InvertTrace(0);  // not undoable: a's older records no longer apply
-  const TRuns aInverted = a->Data->RunEnds;
+  const TRuns aInverted = a->Data->RunEnds.ToVector();
   f.List.Delete(2);       // c's records name a trace that is gone
   ASSERT_TRUE(f.History.Undo());
   EXPECT_EQ(a->Data->RunEnds, aInverted);

@@ -61,7 +61,7 @@ std::string Bytes(std::initializer_list<int> Values) {
   return s;
 }
 
-std::vector<int64_t> Runs(const TDocument& Doc, int Index) { return Doc.Traces[Index]->Data->RunEnds; }
+std::vector<int64_t> Runs(const TDocument& Doc, int Index) { return Doc.Traces[Index]->Data->RunEnds.ToVector(); }
 
 // The level of each of Count samples of Period, taken at each sample's last instant.
 std::string Levels(const TWaveFormData& Data, int64_t Period, int64_t Count) {
@@ -246,7 +246,7 @@ void ExpectSameRuns(const TDocument& Written, const TDocument& Read, const std::
   for (const TWaveFormData* s : signals)
     if (s->RunCount()) end = std::max(end, s->RunEnds.back());
   for (size_t i = 0; i < signals.size(); ++i) {
-    std::vector<int64_t> expected = signals[i]->RunEnds;
+    std::vector<int64_t> expected = signals[i]->RunEnds.ToVector();
     if (expected.empty()) expected.push_back(end);
     else expected.back() = end;
     EXPECT_EQ(Read.Traces[static_cast<int>(i)]->Data->Name, signals[i]->Name) << What;

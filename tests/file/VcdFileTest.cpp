@@ -30,7 +30,7 @@ TRead Read(const std::string& Text) {
 std::vector<TSignal> Signals(const TDocument& Doc) {
   std::vector<TSignal> out;
   for (int i = 0; i < Doc.Traces.Count(); ++i)
-    if (!Doc.Traces[i]->IsBus()) out.push_back({Doc.Traces[i]->Data->Name, Doc.Traces[i]->Data->RunEnds});
+    if (!Doc.Traces[i]->IsBus()) out.push_back({Doc.Traces[i]->Data->Name, Doc.Traces[i]->Data->RunEnds.ToVector()});
   return out;
 }
 

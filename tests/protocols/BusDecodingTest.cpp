@@ -45,7 +45,7 @@ TEST(BusDecoding, SideBySideGivesWhatOneByOneGives) {
   for (TWaveForm* b : {i2c, outer, inner, wide}) {
     EXPECT_FALSE(b->Data->SourcesChanged);
     EXPECT_GT(b->Data->RunCount(), 10);
-    together.emplace_back(b->Data->RunEnds, b->Data->BusValues);
+    together.emplace_back(b->Data->RunEnds.ToVector(), b->Data->BusValues);
   }
   for (TWaveForm* b : {i2c, inner, outer, wide}) {
     b->Data->SourcesChanged = true;

@@ -13,8 +13,9 @@ build="${1:-$root/build/release}"
 bytes="${2:-1000000}"
 olm="$build/src/cli/olm"
 make="$build/bench/make_bus_captures"
+memory="$build/bench/open_memory"
 dir="${TMPDIR:-/tmp}/olm-compare"
-for tool in "$olm" "$make"; do
+for tool in "$olm" "$make" "$memory"; do
   [ -x "$tool" ] || { echo "missing $tool: build the Release tree first" >&2; exit 1; }
 done
 command -v sigrok-cli >/dev/null || { echo "sigrok-cli is not installed" >&2; exit 1; }
@@ -57,13 +58,9 @@ c=$(best cat "$file")
 i=$(best "$olm" info "$file")
 printf '  cat %ss, olm info %ss: %sx\n' "$c" "$i" "$(ratio "$i" "$c")"
 
-# Memory: the largest resident set of olm info against the run data it holds
-# (eight bytes a run end, as the document stores them).
-if [ ! -x /usr/bin/time ]; then
-  echo "  (install the Debian package 'time' to measure memory)"
-  exit 0
-fi
-runs=$("$olm" info "$file" | awk -F'\t' 'NF >= 5 && $3 == "signal" { n += $5 } END { print n }')
-rss=$(/usr/bin/time -f '%M' "$olm" info "$file" 2>&1 >/dev/null | tail -1)
-printf '  run data %d MB, peak resident %d MB: %sx\n' $((runs * 8 / 1000000)) $((rss / 1000)) \
-  "$(ratio "$((rss * 1024))" "$((runs * 8))")"
+# Memory: what each open document holds against its run data.
+echo
+for name in i2c spi uart; do
+  printf '%-6s ' "$name"
+  "$build/bench/open_memory" "$dir/$name.olm"
+done

@@ -128,13 +128,13 @@ bool TASerProt::BitPeriod(float ABaudRate, int64_t& APeriod) {
   return true;
 }
 
-void TASerProt::Decode() {
-  if (!Owner) return;
+bool TASerProt::FirstPass() {
+  if (!Owner) return false;
   const auto& sources = Owner->Data->Sources;
-  if (sources.empty() || !sources[0]) return;  // the bus keeps its runs
+  if (sources.empty() || !sources[0]) return false;  // the bus keeps its runs
   const TWaveFormData* rxd = sources[0]->Data;
   DecodePass1(rxd, rxd->RunEnds.empty() ? 0 : rxd->RunEnds.back());
-  DecodePass2();
+  return true;
 }
 
 void TASerProt::DecodePass1(const TWaveFormData* RxD, int64_t End) {

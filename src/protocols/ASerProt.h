@@ -41,7 +41,8 @@ public:
   void ShowSettings(TBusDialog& ADialog) override;
   void SettingsToDialog(TBusDialog& ADialog) override;
   void DialogToSettings(TBusDialog& ADialog, std::string& Error) override;
-  void Decode() override;
+  bool FirstPass() override;
+  void SecondPass() override { DecodePass2(); }
   std::string ItemText(uint32_t Code, int Radix) override;
   bool SaveToStream(TStreamWriter& Stream) override;
   void LoadFromStream(TStreamReader& Stream, std::string& ErrorText, const uint8_t* Header) override;

@@ -35,14 +35,14 @@ void TI2CProt::DialogToSettings(TBusDialog& ADialog, std::string& /*Error*/) {
   sources.push_back(frame.SDACombo().SelectedObject());
 }
 
-void TI2CProt::Decode() {
-  if (!Owner) return;
+bool TI2CProt::FirstPass() {
+  if (!Owner) return false;
   const auto& sources = Owner->Data->Sources;
-  if (sources.size() < 2 || !sources[0] || !sources[1]) return;  // the bus keeps its runs
+  if (sources.size() < 2 || !sources[0] || !sources[1]) return false;  // the bus keeps its runs
   const TWaveFormData* scl = sources[0]->Data;
   const TWaveFormData* sda = sources[1]->Data;
   DecodePass1(scl, sda, scl->RunEnds.empty() ? 0 : scl->RunEnds.back());
-  DecodePass2();
+  return true;
 }
 
 void TI2CProt::DecodePass1(const TWaveFormData* SCL, const TWaveFormData* SDA, int64_t End) {

@@ -31,15 +31,15 @@ void TMWProt::DialogToSettings(TBusDialog& ADialog, std::string& /*Error*/) {
   FourLinesFromFrame(ADialog.MWFrame());
 }
 
-void TMWProt::Decode() {
-  if (!Owner) return;
+bool TMWProt::FirstPass() {
+  if (!Owner) return false;
   const auto& sources = Owner->Data->Sources;
-  if (sources.size() < 4) return;
+  if (sources.size() < 4) return false;
   for (size_t i = 0; i < 4; ++i)
-    if (!sources[i]) return;  // the bus keeps its runs
+    if (!sources[i]) return false;  // the bus keeps its runs
   const TWaveFormData* cs = sources[3]->Data;
   DecodePass1(sources[0]->Data, sources[1]->Data, sources[2]->Data, cs, cs->RunEnds.empty() ? 0 : cs->RunEnds.back());
-  DecodePass2();
+  return true;
 }
 
 void TMWProt::DecodePass1(const TWaveFormData* CLK, const TWaveFormData* DI, const TWaveFormData* DO,

@@ -26,21 +26,21 @@ void TSPIProt::DialogToSettings(TBusDialog& ADialog, std::string& /*Error*/) {
   FourLinesFromFrame(ADialog.SPIFrame());
 }
 
-void TSPIProt::Decode() {
-  if (!Owner) return;
+bool TSPIProt::FirstPass() {
+  if (!Owner) return false;
   const auto& sources = Owner->Data->Sources;
-  if (sources.size() < 4) return;
+  if (sources.size() < 4) return false;
   TWaveForm* clk = sources[0];
   TWaveForm* di = sources[1];
   TWaveForm* dout = sources[2];
   TWaveForm* cs = sources[3];
-  if (!clk || !cs || (!di && !dout)) return;  // the bus keeps its runs
+  if (!clk || !cs || (!di && !dout)) return false;  // the bus keeps its runs
   DualData = di && dout && di != dout;
   if (!di) di = dout;
   if (!dout) dout = di;
   const int64_t end = cs->Data->RunEnds.empty() ? 0 : cs->Data->RunEnds.back();
   DecodePass1(clk->Data, di->Data, dout->Data, cs->Data, end);
-  DecodePass2();
+  return true;
 }
 
 void TSPIProt::DecodePass1(const TWaveFormData* CLK, const TWaveFormData* DI, const TWaveFormData* DO,

@@ -29,7 +29,8 @@ public:
   void ShowSettings(TBusDialog& ADialog) override;
   void SettingsToDialog(TBusDialog& ADialog) override;
   void DialogToSettings(TBusDialog& ADialog, std::string& Error) override;
-  void Decode() override;
+  bool FirstPass() override;
+  void SecondPass() override { DecodePass2(); }
   std::string ItemText(uint32_t Code, int Radix) override;
 
   // The two passes, from time 0 to End (the last run end of CS).

@@ -9,7 +9,16 @@ TWaveForm* TSerialProt::SourceAt(size_t Position) const {
   return Position < sources.size() ? sources[Position] : nullptr;
 }
 
+void TSerialProt::Decode() {
+  if (!Owner || !FirstPass()) return;
+  SecondPass();
+  // A long capture's items take three times the memory of its runs.
+  Records.clear();
+  Records.shrink_to_fit();
+}
+
 bool TSerialProt::GetItemRange(int32_t Index, int64_t& Start, int64_t& End) {
+  if (Records.empty() && Owner) FirstPass();
   if (Index < 0 || static_cast<size_t>(Index) >= Records.size()) return false;
   Start = Records[Index].StartTime;
   End = Records[Index].EndTime;

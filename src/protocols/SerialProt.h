@@ -91,15 +91,24 @@ class TSerialProt : public TProtocol {
 public:
   using TProtocol::TProtocol;
 
-  // The first-pass result of the last Decode, kept for GetItemRange.
+  // The items the first pass found. A decode keeps only the runs it made of
+  // them; GetItemRange finds them again when it is asked.
   std::vector<TProtItem> Records;
 
+  // Both passes; the first pass's items are let go afterwards.
+  void Decode() final;
   bool GetItemRange(int32_t Index, int64_t& Start, int64_t& End) override;
   // The common protocol record: label text, no settings block.
   bool SaveToStream(TStreamWriter& Stream) override;
   void LoadFromStream(TStreamReader& Stream, std::string& ErrorText, const uint8_t* Header) override;
 
 protected:
+  // Fills Records from the current sources; false when the sources are not
+  // all there (the bus then keeps its runs).
+  virtual bool FirstPass() = 0;
+  // Turns Records into the bus's runs.
+  virtual void SecondPass() = 0;
+
   // Positions in Sources of the lines on which a record's range is selected.
   virtual std::vector<int> RangeLinePositions() const = 0;
 

@@ -62,5 +62,5 @@ printf '  cat %ss, olm info %ss: %sx\n' "$c" "$i" "$(ratio "$i" "$c")"
 echo
 for name in i2c spi uart; do
   printf '%-6s ' "$name"
-  "$build/bench/open_memory" "$dir/$name.olm"
+  "$memory" "$dir/$name.olm"
 done

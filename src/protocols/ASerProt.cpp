@@ -146,7 +146,7 @@ void TASerProt::DecodePass1(const TWaveFormData* RxD, int64_t End) {
   F = P * DataBits + P + PS + (Parity != 0 ? P : 0);
   // Busy lines give about one record per two runs (a character needs a low
   // and a high run); reserving that once spares the copies of repeated growth.
-  Records.reserve(RxD->RunEnds.size() / 2 + 16);
+  if (KeepsItems()) Records.reserve(RxD->RunEnds.size() / 2 + 16);
   RxDLine.Reset(RxD);
   SampleLine.Reset(RxD);
   CurTime = 0;
@@ -283,25 +283,20 @@ void TASerProt::Complete(uint8_t Flags) {
   AddPass1Item(Flags == asBreak ? 0 : static_cast<uint8_t>(V), Flags, E, end);
 }
 
-void TASerProt::DecodePass2() {
-  BeginPass2();
-  for (const TProtItem& r : Records) {
-    uint32_t code;
-    if (r.Flags == asIdle)
-      code = 0xFFFFFFFF;
-    else if (r.Flags & 0x08)
-      code = 0x02000000 + r.Value;
-    else if (r.Flags & 0x01)
-      code = 0x03000000 + r.Value;
-    else if (r.Flags & 0x04)
-      code = 0x01000000 + r.Value;
-    else if (r.Flags & 0x20)
-      code = r.Value;
-    else
-      continue;
-    AddData(code, r.EndTime);
-  }
-  EndPass2();
+bool TASerProt::ItemCode(const TProtItem& Item, uint32_t& Code) const {
+  if (Item.Flags == asIdle)
+    Code = 0xFFFFFFFF;
+  else if (Item.Flags & 0x08)
+    Code = 0x02000000 + Item.Value;
+  else if (Item.Flags & 0x01)
+    Code = 0x03000000 + Item.Value;
+  else if (Item.Flags & 0x04)
+    Code = 0x01000000 + Item.Value;
+  else if (Item.Flags & 0x20)
+    Code = Item.Value;
+  else
+    return false;
+  return true;
 }
 
 std::string TASerProt::ItemText(uint32_t Code, int Radix) {

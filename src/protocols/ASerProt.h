@@ -42,7 +42,8 @@ public:
   void SettingsToDialog(TBusDialog& ADialog) override;
   void DialogToSettings(TBusDialog& ADialog, std::string& Error) override;
   bool FirstPass() override;
-  void SecondPass() override { DecodePass2(); }
+  bool ItemCode(const TProtItem& Item, uint32_t& Code) const override;
+  bool ItemsStandAlone() const override { return true; }
   std::string ItemText(uint32_t Code, int Radix) override;
   bool SaveToStream(TStreamWriter& Stream) override;
   void LoadFromStream(TStreamReader& Stream, std::string& ErrorText, const uint8_t* Header) override;
@@ -58,7 +59,6 @@ public:
   // The two passes, from time 0 to End (the last run end of RxD). Pass 1 with
   // no usable bit period records nothing.
   void DecodePass1(const TWaveFormData* RxD, int64_t End);
-  void DecodePass2();
 
 protected:
   std::vector<int> RangeLinePositions() const override { return {0}; }

@@ -226,35 +226,30 @@ int TI2CProt::LogicCTRL() {
   return stReadByte;
 }
 
-void TI2CProt::DecodePass2() {
-  BeginPass2();
-  for (const TProtItem& r : Records) {
-    const uint32_t f = r.Flags;
-    uint32_t code;
-    if (f == i2Idle)
-      code = 0xFFFFFFFF;
-    else if (f & i2Start)
-      code = 0x83000000;
-    else if (f & i2Stop)
-      code = 0x84000000;
-    else if (f & i2Ack)
-      code = 0x85000000;
-    else if (f & i2NotAck)
-      code = 0x86000000;
-    else if (f & i2Incomplete)
-      code = 0x0A000000;
-    else if (f & i2Control)
-      code = 0x07000000;
-    else if (f & i2Write)
-      code = 0x01000000;
-    else if (f & i2Read)
-      code = 0x02000000;
-    else
-      code = 0x01000000;
-    if (f != i2Idle) code += r.Value;
-    AddData(code, r.EndTime);
-  }
-  EndPass2();
+bool TI2CProt::ItemCode(const TProtItem& Item, uint32_t& Code) const {
+  const uint32_t f = Item.Flags;
+  if (f == i2Idle)
+    Code = 0xFFFFFFFF;
+  else if (f & i2Start)
+    Code = 0x83000000;
+  else if (f & i2Stop)
+    Code = 0x84000000;
+  else if (f & i2Ack)
+    Code = 0x85000000;
+  else if (f & i2NotAck)
+    Code = 0x86000000;
+  else if (f & i2Incomplete)
+    Code = 0x0A000000;
+  else if (f & i2Control)
+    Code = 0x07000000;
+  else if (f & i2Write)
+    Code = 0x01000000;
+  else if (f & i2Read)
+    Code = 0x02000000;
+  else
+    Code = 0x01000000;
+  if (f != i2Idle) Code += Item.Value;
+  return true;
 }
 
 std::string TI2CProt::ItemText(uint32_t Code, int Radix) {

@@ -31,12 +31,12 @@ public:
   void SettingsToDialog(TBusDialog& ADialog) override;
   void DialogToSettings(TBusDialog& ADialog, std::string& Error) override;
   bool FirstPass() override;
-  void SecondPass() override { DecodePass2(); }
+  bool ItemCode(const TProtItem& Item, uint32_t& Code) const override;
+  bool ItemsStandAlone() const override { return true; }
   std::string ItemText(uint32_t Code, int Radix) override;
 
   // The two passes, from time 0 to End (the last run end of SCL).
   void DecodePass1(const TWaveFormData* SCL, const TWaveFormData* SDA, int64_t End);
-  void DecodePass2();
 
 protected:
   std::vector<int> RangeLinePositions() const override { return {0, 1}; }

@@ -10,12 +10,33 @@ TWaveForm* TSerialProt::SourceAt(size_t Position) const {
 }
 
 void TSerialProt::Decode() {
-  if (!Owner || !FirstPass()) return;
+  if (!Owner) return;
+  if (ItemsStandAlone()) {
+    Streaming = true;
+    Streamed = false;
+    const bool found = FirstPass();
+    Streaming = false;
+    if (!found) return;  // nothing was written: the bus keeps its runs
+    if (!Streamed) BeginPass2();
+    EndPass2();
+    return;
+  }
+  if (!FirstPass()) return;
   SecondPass();
   // A long capture's items take three times the memory of its runs.
   Records.clear();
   Records.shrink_to_fit();
 }
+
+void TSerialProt::SecondPass() {
+  BeginPass2();
+  uint32_t code;
+  for (const TProtItem& r : Records)
+    if (ItemCode(r, code)) AddData(code, r.EndTime);
+  EndPass2();
+}
+
+bool TSerialProt::ItemCode(const TProtItem&, uint32_t&) const { return false; }
 
 bool TSerialProt::GetItemRange(int32_t Index, int64_t& Start, int64_t& End) {
   if (Records.empty() && Owner) FirstPass();

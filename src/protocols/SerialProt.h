@@ -106,8 +106,16 @@ protected:
   // Fills Records from the current sources; false when the sources are not
   // all there (the bus then keeps its runs).
   virtual bool FirstPass() = 0;
-  // Turns Records into the bus's runs.
-  virtual void SecondPass() = 0;
+  // Turns Records into the bus's runs: by default one run per item that
+  // ItemCode gives a code.
+  virtual void SecondPass();
+  // The bus code of an item that becomes one run by itself; false when it
+  // adds no run. A decoder that answers this (and keeps the default second
+  // pass) has its items written to the bus as the first pass finds them.
+  virtual bool ItemCode(const TProtItem& Item, uint32_t& Code) const;
+  virtual bool ItemsStandAlone() const { return false; }
+  // False while the items go straight to the bus.
+  bool KeepsItems() const { return !Streaming; }
 
   // Positions in Sources of the lines on which a record's range is selected.
   virtual std::vector<int> RangeLinePositions() const = 0;
@@ -121,7 +129,16 @@ protected:
   void FourLinesFromFrame(TFourLineFrame& Frame);
 
   void AddPass1Item(uint8_t Value, uint8_t Flags, int64_t StartTime, int64_t EndTime) {
-    Records.push_back({Value, Flags, StartTime, EndTime});
+    if (!Streaming) {
+      Records.push_back({Value, Flags, StartTime, EndTime});
+      return;
+    }
+    if (!Streamed) {
+      BeginPass2();
+      Streamed = true;
+    }
+    uint32_t code;
+    if (ItemCode({Value, Flags, StartTime, EndTime}, code)) AddData(code, EndTime);
   }
 
   // Second pass: empty the owner store, append one run per item, finish.
@@ -132,4 +149,8 @@ protected:
     data->RunEnds.push_back(Time);
   }
   void EndPass2();
+
+private:
+  bool Streaming = false;  // items go to the bus as they are found
+  bool Streamed = false;   // ... and the bus was emptied for them
 };

@@ -1,7 +1,7 @@
 #include "file/DecodedCsv.h"
 
 #include <charconv>
-#include <unordered_map>
+#include <vector>
 
 #include "model/WaveForm.h"
 
@@ -48,24 +48,37 @@ void TDecodedWriter::Hex8(uint32_t Value) {
 }
 
 // The texts of a bus's items depend on the item code alone while it is being
-// written, and a capture repeats few codes many times: each is made once.
+// written, and a capture repeats few codes many times: each is made once and
+// kept in a table indexed by a hash of the code, a newer code replacing an
+// older one in its slot.
 class TItemTexts {
  public:
-  TItemTexts(TWaveForm& ABus, bool ACsv) : Bus(ABus), Csv(ACsv) {}
+  TItemTexts(TWaveForm& ABus, bool ACsv) : Bus(ABus), Csv(ACsv), Slots(Bus.Decoder ? kSlots : 0) {}
   const std::string& Of(int32_t Run, uint32_t Code) {
     if (!Bus.Decoder) {
       static const std::string levels[2] = {"0", "1"};
       return levels[Run & 1];
     }
-    auto [it, added] = Texts.try_emplace(Code);
-    if (added) it->second = Csv ? CsvField(Bus.RunText(Run)) : Bus.RunText(Run);
-    return it->second;
+    TSlot& slot = Slots[((Code ^ (Code >> 15)) * 0x9E3779B1u) >> (32 - kSlotBits)];
+    if (!slot.Used || slot.Code != Code) {
+      slot.Used = true;
+      slot.Code = Code;
+      slot.Text = Csv ? CsvField(Bus.RunText(Run)) : Bus.RunText(Run);
+    }
+    return slot.Text;
   }
 
  private:
+  static constexpr int kSlotBits = 16;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
+  struct TSlot {
+    uint32_t Code = 0;
+    bool Used = false;
+    std::string Text;
+  };
   TWaveForm& Bus;
   bool Csv;
-  std::unordered_map<uint32_t, std::string> Texts;
+  std::vector<TSlot> Slots;
 };
 
 void TDecodedWriter::Text(int Page, TWaveForm& Bus) {

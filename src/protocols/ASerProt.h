@@ -43,7 +43,7 @@ public:
   void DialogToSettings(TBusDialog& ADialog, std::string& Error) override;
   bool FirstPass() override;
   bool ItemCode(const TProtItem& Item, uint32_t& Code) const override;
-  bool ItemsStandAlone() const override { return true; }
+  bool StreamsItems() const override { return true; }
   std::string ItemText(uint32_t Code, int Radix) override;
   bool SaveToStream(TStreamWriter& Stream) override;
   void LoadFromStream(TStreamReader& Stream, std::string& ErrorText, const uint8_t* Header) override;

@@ -32,7 +32,7 @@ public:
   void DialogToSettings(TBusDialog& ADialog, std::string& Error) override;
   bool FirstPass() override;
   bool ItemCode(const TProtItem& Item, uint32_t& Code) const override;
-  bool ItemsStandAlone() const override { return true; }
+  bool StreamsItems() const override { return true; }
   std::string ItemText(uint32_t Code, int Radix) override;
 
   // The two passes, from time 0 to End (the last run end of SCL).

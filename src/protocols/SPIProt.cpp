@@ -39,6 +39,8 @@ bool TSPIProt::FirstPass() {
   if (!di) di = dout;
   if (!dout) dout = di;
   const int64_t end = cs->Data->RunEnds.empty() ? 0 : cs->Data->RunEnds.back();
+  HasPending = false;
+  HaveLast = false;
   DecodePass1(clk->Data, di->Data, dout->Data, cs->Data, end);
   return true;
 }
@@ -112,13 +114,14 @@ bool TSPIProt::NextSegment() {
 // its end; the DO half of a byte shares the span of its DI half.
 void TSPIProt::Add(uint8_t Value, uint8_t Flags, int64_t ItemEnd) {
   int64_t start = 0;
-  if (!Records.empty()) {
-    const TProtItem& last = Records.back();
-    const bool secondHalf = (Flags == spDOByte && last.Flags == spDIByte) ||
-                            (Flags == spDOCutOff && last.Flags == spDICutOff);
-    start = secondHalf ? last.StartTime : last.EndTime + 1;
+  if (HaveLast) {
+    const bool secondHalf = (Flags == spDOByte && Last.Flags == spDIByte) ||
+                            (Flags == spDOCutOff && Last.Flags == spDICutOff);
+    start = secondHalf ? Last.StartTime : Last.EndTime + 1;
   }
   if (start > ItemEnd) start = ItemEnd;
+  Last = {Value, Flags, start, ItemEnd};
+  HaveLast = true;
   AddPass1Item(Value, Flags, start, ItemEnd);
 }
 
@@ -163,43 +166,41 @@ int TSPIProt::ReadXBits(int N) {
   return stDone;
 }
 
-void TSPIProt::DecodePass2() {
-  BeginPass2();
-  const size_t n = Records.size();
-  for (size_t i = 0; i < n; ++i) {
-    const TProtItem& r = Records[i];
-    const bool pairNext = i + 1 < n;
-    switch (r.Flags) {
-      case spDIByte:
-        if (pairNext && Records[i + 1].Flags == spDOByte) {
-          AddData(0x0A000000 + Records[i + 1].Value * 256u + r.Value, Records[i + 1].EndTime);
-          ++i;
-        } else {
-          AddData(0x02000000 + r.Value, r.EndTime);
-        }
-        break;
-      case spDICutOff:
-        if (pairNext && Records[i + 1].Flags == spDOCutOff) {
-          AddData(0x0E000000 + Records[i + 1].Value * 256u + r.Value, Records[i + 1].EndTime);
-          ++i;
-        } else {
-          AddData(0x0D000000 + r.Value, r.EndTime);
-        }
-        break;
-      case spStop:
-        AddData(0x8C000000, r.EndTime);
-        break;
-      case spStart:
-        AddData(0x8B000000, r.EndTime);
-        break;
-      case spIdle:
-        AddData(0xFFFFFFFF, r.EndTime);
-        break;
-      default:
-        break;  // nothing is shown for any other record
+void TSPIProt::TakeItem(const TProtItem& Item) {
+  if (HasPending) {
+    HasPending = false;
+    if (Pending.Flags == spDIByte && Item.Flags == spDOByte) {
+      AddData(0x0A000000 + Item.Value * 256u + Pending.Value, Item.EndTime);
+      return;
     }
+    if (Pending.Flags == spDICutOff && Item.Flags == spDOCutOff) {
+      AddData(0x0E000000 + Item.Value * 256u + Pending.Value, Item.EndTime);
+      return;
+    }
+    AddItemRun(Pending);
   }
-  EndPass2();
+  if (Item.Flags == spDIByte || Item.Flags == spDICutOff) {
+    Pending = Item;
+    HasPending = true;
+    return;
+  }
+  AddItemRun(Item);
+}
+
+void TSPIProt::FinishItems() {
+  if (HasPending) AddItemRun(Pending);
+  HasPending = false;
+}
+
+void TSPIProt::AddItemRun(const TProtItem& Item) {
+  switch (Item.Flags) {
+    case spDIByte: AddData(0x02000000 + Item.Value, Item.EndTime); break;
+    case spDICutOff: AddData(0x0D000000 + Item.Value, Item.EndTime); break;
+    case spStop: AddData(0x8C000000, Item.EndTime); break;
+    case spStart: AddData(0x8B000000, Item.EndTime); break;
+    case spIdle: AddData(0xFFFFFFFF, Item.EndTime); break;
+    default: break;  // nothing is shown for any other record
+  }
 }
 
 std::string TSPIProt::ItemText(uint32_t Code, int Radix) {

@@ -30,13 +30,21 @@ public:
   void SettingsToDialog(TBusDialog& ADialog) override;
   void DialogToSettings(TBusDialog& ADialog, std::string& Error) override;
   bool FirstPass() override;
-  void SecondPass() override { DecodePass2(); }
+  void TakeItem(const TProtItem& Item) override;
+  void FinishItems() override;
+  bool StreamsItems() const override { return true; }
   std::string ItemText(uint32_t Code, int Radix) override;
 
   // The two passes, from time 0 to End (the last run end of CS).
   void DecodePass1(const TWaveFormData* CLK, const TWaveFormData* DI, const TWaveFormData* DO,
                    const TWaveFormData* CS, int64_t End);
-  void DecodePass2();
+  // A data item alone, or any other item, as its run.
+  void AddItemRun(const TProtItem& Item);
+  // A DI item waits for the DO item that may follow it: the pair becomes one run.
+  TProtItem Pending;
+  bool HasPending = false;
+  TProtItem Last;  // the item found last, whose span the next one continues
+  bool HaveLast = false;
 
 protected:
   std::vector<int> RangeLinePositions() const override { return {3, 0, 1, 2}; }

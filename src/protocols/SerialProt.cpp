@@ -11,13 +11,14 @@ TWaveForm* TSerialProt::SourceAt(size_t Position) const {
 
 void TSerialProt::Decode() {
   if (!Owner) return;
-  if (ItemsStandAlone()) {
+  if (StreamsItems()) {
     Streaming = true;
     Streamed = false;
     const bool found = FirstPass();
     Streaming = false;
     if (!found) return;  // nothing was written: the bus keeps its runs
     if (!Streamed) BeginPass2();
+    FinishItems();
     EndPass2();
     return;
   }
@@ -30,10 +31,14 @@ void TSerialProt::Decode() {
 
 void TSerialProt::SecondPass() {
   BeginPass2();
-  uint32_t code;
-  for (const TProtItem& r : Records)
-    if (ItemCode(r, code)) AddData(code, r.EndTime);
+  for (const TProtItem& r : Records) TakeItem(r);
+  FinishItems();
   EndPass2();
+}
+
+void TSerialProt::TakeItem(const TProtItem& Item) {
+  uint32_t code;
+  if (ItemCode(Item, code)) AddData(code, Item.EndTime);
 }
 
 bool TSerialProt::ItemCode(const TProtItem&, uint32_t&) const { return false; }

@@ -106,14 +106,18 @@ protected:
   // Fills Records from the current sources; false when the sources are not
   // all there (the bus then keeps its runs).
   virtual bool FirstPass() = 0;
-  // Turns Records into the bus's runs: by default one run per item that
-  // ItemCode gives a code.
+  // Turns Records into the bus's runs: by default each item goes to TakeItem
+  // in turn, then FinishItems runs.
   virtual void SecondPass();
-  // The bus code of an item that becomes one run by itself; false when it
-  // adds no run. A decoder that answers this (and keeps the default second
-  // pass) has its items written to the bus as the first pass finds them.
+  // The next item for the bus. By default an item that ItemCode gives a code
+  // becomes one run by itself; a decoder may hold an item back to pair it with
+  // the next one, and write what it holds in FinishItems.
+  virtual void TakeItem(const TProtItem& Item);
+  virtual void FinishItems() {}
   virtual bool ItemCode(const TProtItem& Item, uint32_t& Code) const;
-  virtual bool ItemsStandAlone() const { return false; }
+  // True when TakeItem needs no item list: the items are then written to the
+  // bus as the first pass finds them, and none is kept.
+  virtual bool StreamsItems() const { return false; }
   // False while the items go straight to the bus.
   bool KeepsItems() const { return !Streaming; }
 
@@ -137,8 +141,7 @@ protected:
       BeginPass2();
       Streamed = true;
     }
-    uint32_t code;
-    if (ItemCode({Value, Flags, StartTime, EndTime}, code)) AddData(code, EndTime);
+    TakeItem({Value, Flags, StartTime, EndTime});
   }
 
   // Second pass: empty the owner store, append one run per item, finish.

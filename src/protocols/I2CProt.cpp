@@ -67,17 +67,6 @@ void TI2CProt::DecodePass1(const TWaveFormData* SCL, const TWaveFormData* SDA, i
   }
 }
 
-// One stretch in which both lines are constant: the levels at its first
-// instant, CurTime left at its last instant.
-bool TI2CProt::NextSegment() {
-  if (CurTime >= EndTime) return false;  // CurTime + 1 would lie beyond the end
-  ++CurTime;
-  SDALevel = SDALine.Level(CurTime);
-  SCLLevel = SCLLine.Level(CurTime);
-  if (SDALevel < 0 || SCLLevel < 0) return false;
-  CurTime = std::min(SCLLine.End(), SDALine.End());
-  return true;
-}
 
 void TI2CProt::Add(uint8_t Value, uint8_t Flags, int64_t ItemEnd, bool Reset) {
   AddPass1Item(Value, Flags, TransStart, ItemEnd);

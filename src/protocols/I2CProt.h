@@ -59,3 +59,15 @@ private:
   uint8_t ItemFlags = 0;
   int64_t TransStart = 0;
 };
+
+// One stretch in which both lines are constant: the levels at its first
+// instant, CurTime left at its last instant.
+inline bool TI2CProt::NextSegment() {
+  if (CurTime >= EndTime) return false;  // CurTime + 1 would lie beyond the end
+  ++CurTime;
+  SDALevel = SDALine.Level(CurTime);
+  SCLLevel = SCLLine.Level(CurTime);
+  if (SDALevel < 0 || SCLLevel < 0) return false;
+  CurTime = std::min(SCLLine.End(), SDALine.End());
+  return true;
+}

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "app/Document.h"
+#include "app/SampleDocuments.h"
 #include "file/DocumentFile.h"
 #include "file/VcdFile.h"
 #include "protocols/ASerProt.h"
@@ -21,23 +22,6 @@ namespace {
 constexpr int64_t kSample = 1'000'000;  // 1 us
 constexpr int64_t kBit = 8 * kSample;
 
-class TLine {
- public:
-  TLine(TDocument& Doc, const char* Name, int Channel, bool Initial) : Level(Initial) {
-    Trace = Doc.Traces.AddSignal();
-    Trace->Data->Name = Name;
-    Trace->Data->Channel = Channel;
-    if (Initial) Trace->Data->RunEnds.push_back(0);
-  }
-  void Set(int64_t At, bool Value) {
-    if (Value == Level) return;
-    Trace->Data->RunEnds.push_back(At - 1);
-    Level = Value;
-  }
-  void Finish(int64_t End) { Trace->Data->RunEnds.push_back(End); }
-  TWaveForm* Trace;
-  bool Level;
-};
 
 TWaveForm* AddBus(TDocument& Doc, const char* Name, const char* Protocol, std::vector<TWaveForm*> Sources) {
   TWaveForm* bus = Doc.Traces.AddBusTrace();
@@ -51,7 +35,7 @@ TWaveForm* AddBus(TDocument& Doc, const char* Name, const char* Protocol, std::v
 
 std::unique_ptr<TDocument> I2C(size_t Bytes, std::mt19937& Rng) {
   auto doc = std::make_unique<TDocument>();
-  TLine scl(*doc, "SCL", 0, true), sda(*doc, "SDA", 1, true);
+  TLineWriter scl(*doc, "SCL", 0, true), sda(*doc, "SDA", 1, true);
   int64_t t = 10 * kBit;
   auto bit = [&](bool b) {
     sda.Set(t + 2 * kSample, b);
@@ -83,7 +67,7 @@ std::unique_ptr<TDocument> I2C(size_t Bytes, std::mt19937& Rng) {
 
 std::unique_ptr<TDocument> SPI(size_t Bytes, std::mt19937& Rng) {
   auto doc = std::make_unique<TDocument>();
-  TLine cs(*doc, "CS", 0, true), clk(*doc, "CLK", 1, false), mosi(*doc, "MOSI", 2, false), miso(*doc, "MISO", 3, false);
+  TLineWriter cs(*doc, "CS", 0, true), clk(*doc, "CLK", 1, false), mosi(*doc, "MOSI", 2, false), miso(*doc, "MISO", 3, false);
   int64_t t = 10 * kBit;
   for (size_t sent = 0; sent < Bytes;) {
     cs.Set(t, false);
@@ -102,14 +86,14 @@ std::unique_ptr<TDocument> SPI(size_t Bytes, std::mt19937& Rng) {
     cs.Set(t, true);
     t += 2 * kBit;
   }
-  for (TLine* l : {&cs, &clk, &mosi, &miso}) l->Finish(t);
+  for (TLineWriter* l : {&cs, &clk, &mosi, &miso}) l->Finish(t);
   AddBus(*doc, "SPI", "spix_spi", {clk.Trace, mosi.Trace, miso.Trace, cs.Trace});
   return doc;
 }
 
 std::unique_ptr<TDocument> Serial(size_t Bytes, std::mt19937& Rng) {
   auto doc = std::make_unique<TDocument>();
-  TLine rx(*doc, "RX", 0, true);
+  TLineWriter rx(*doc, "RX", 0, true);
   int64_t t = 10 * kBit;
   for (size_t sent = 0; sent < Bytes; ++sent) {
     const uint32_t v = Rng() & 0xFF;

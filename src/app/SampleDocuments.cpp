@@ -4,31 +4,26 @@
 #include "protocols/ASerProt.h"
 #include "protocols/ProtocolList.h"
 
+TLineWriter::TLineWriter(TDocument& Doc, const std::string& Name, int Channel, bool Initial) : Level(Initial) {
+  Trace = Doc.Traces.AddSignal();
+  Trace->Data->Name = Name;
+  Trace->Data->Channel = Channel;
+  if (Initial) Trace->Data->RunEnds.push_back(0);
+}
+
+void TLineWriter::Set(int64_t At, bool Value) {
+  if (Value == Level) return;
+  Trace->Data->RunEnds.push_back(At - 1);
+  Level = Value;
+}
+
+void TLineWriter::Finish(int64_t End) { Trace->Data->RunEnds.push_back(End); }
+
 namespace {
+
 
 constexpr int64_t kNs = 1'000;
 constexpr int64_t kUs = 1'000'000;
-
-// Builds one line's runs from level changes given in time order.
-class TLine {
-public:
-  TLine(TDocument& Doc, const std::string& Name, int Channel, bool Initial) : Level(Initial) {
-    Trace = Doc.Traces.AddSignal();
-    Trace->Data->Name = Name;
-    Trace->Data->Channel = Channel;
-    if (Initial) Trace->Data->RunEnds.push_back(0);
-  }
-  // The line takes Value from time At on.
-  void Set(int64_t At, bool Value) {
-    if (Value == Level) return;
-    Trace->Data->RunEnds.push_back(At - 1);
-    Level = Value;
-  }
-  void Finish(int64_t End) { Trace->Data->RunEnds.push_back(End); }
-
-  TWaveForm* Trace;
-  bool Level;
-};
 
 TWaveForm* AddDecodedBus(TDocument& Doc, const std::string& Name, const char* Protocol,
                          std::vector<TWaveForm*> Sources) {
@@ -64,7 +59,7 @@ void Decorate(TDocument& Doc, int64_t A, int64_t B, const std::string& Note, int
 // read of four bytes back with a repeated start.
 std::unique_ptr<TDocument> I2CSample() {
   auto doc = std::make_unique<TDocument>();
-  TLine scl(*doc, "SCL", 0, true), sda(*doc, "SDA", 1, true);
+  TLineWriter scl(*doc, "SCL", 0, true), sda(*doc, "SDA", 1, true);
   const int64_t q = 2500 * kNs;  // a quarter of the bit time
   int64_t t = 20 * kUs;
   auto start = [&] {
@@ -120,7 +115,7 @@ std::unique_ptr<TDocument> I2CSample() {
 // SPI mode 0 at 1 MHz: a flash memory's JEDEC ID read and a status read.
 std::unique_ptr<TDocument> SPISample() {
   auto doc = std::make_unique<TDocument>();
-  TLine cs(*doc, "CS", 0, true), clk(*doc, "CLK", 1, false), mosi(*doc, "MOSI", 2, false),
+  TLineWriter cs(*doc, "CS", 0, true), clk(*doc, "CLK", 1, false), mosi(*doc, "MOSI", 2, false),
       miso(*doc, "MISO", 3, false);
   const int64_t half = 500 * kNs;
   int64_t t = 5 * kUs;
@@ -145,7 +140,7 @@ std::unique_ptr<TDocument> SPISample() {
   transfer({{0x9F, 0xFF}, {0x00, 0xEF}, {0x00, 0x40}, {0x00, 0x18}});
   const int64_t second = t;
   transfer({{0x05, 0xFF}, {0x00, 0x02}});
-  for (TLine* l : {&cs, &clk, &mosi, &miso}) l->Finish(t);
+  for (TLineWriter* l : {&cs, &clk, &mosi, &miso}) l->Finish(t);
   // DI is what the device receives (MOSI), DO what it sends (MISO).
   AddDecodedBus(*doc, "SPI", "spix_spi", {clk.Trace, mosi.Trace, miso.Trace, cs.Trace});
   Decorate(*doc, first, second, "Read JEDEC ID", first, {});
@@ -155,7 +150,7 @@ std::unique_ptr<TDocument> SPISample() {
 // A 93C46 in 16-bit mode: write enable, write 0x1234 to address 5, read it back.
 std::unique_ptr<TDocument> MicrowireSample() {
   auto doc = std::make_unique<TDocument>();
-  TLine cs(*doc, "CS", 0, false), sk(*doc, "SK", 1, false), di(*doc, "DI", 2, false), dout(*doc, "DO", 3, false);
+  TLineWriter cs(*doc, "CS", 0, false), sk(*doc, "SK", 1, false), di(*doc, "DI", 2, false), dout(*doc, "DO", 3, false);
   const int64_t half = 1 * kUs;
   int64_t t = 5 * kUs;
   auto command = [&](uint32_t bits, int count, uint32_t reply, int replyBits) {
@@ -186,7 +181,7 @@ std::unique_ptr<TDocument> MicrowireSample() {
   command((0b1'01'000101u << 16) | 0x1234, 9 + 16, 0, 0);   // WRITE 5, 1234h
   const int64_t read = t;
   command(0b1'10'000101, 9, 0x1234 << 0, 17);               // READ 5: dummy 0, then the word
-  for (TLine* l : {&cs, &sk, &di, &dout}) l->Finish(t);
+  for (TLineWriter* l : {&cs, &sk, &di, &dout}) l->Finish(t);
   AddDecodedBus(*doc, "93C46", "miwi_93c46x16", {sk.Trace, di.Trace, dout.Trace, cs.Trace});
   Decorate(*doc, first, read, "Write then read address 5", read, {});
   return doc;
@@ -195,7 +190,7 @@ std::unique_ptr<TDocument> MicrowireSample() {
 // An asynchronous line at 9600 baud, 8N1: a short text.
 std::unique_ptr<TDocument> SerialSample() {
   auto doc = std::make_unique<TDocument>();
-  TLine rx(*doc, "RxD", 0, true);
+  TLineWriter rx(*doc, "RxD", 0, true);
   const int64_t bitTime = 104'167 * kNs;  // 9600 baud
   int64_t t = 200 * kUs;
   const int64_t first = t;
@@ -225,8 +220,8 @@ std::unique_ptr<TDocument> SerialSample() {
 // An 8-bit parallel bus counting through a short pattern.
 std::unique_ptr<TDocument> ParallelSample() {
   auto doc = std::make_unique<TDocument>();
-  std::vector<std::unique_ptr<TLine>> lines;
-  for (int i = 0; i < 8; ++i) lines.push_back(std::make_unique<TLine>(*doc, "D" + std::to_string(i), i, false));
+  std::vector<std::unique_ptr<TLineWriter>> lines;
+  for (int i = 0; i < 8; ++i) lines.push_back(std::make_unique<TLineWriter>(*doc, "D" + std::to_string(i), i, false));
   const uint8_t pattern[] = {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F, 0xFF, 0xAA, 0x55, 0x3C, 0xC3, 0x00};
   int64_t t = 1 * kUs;
   for (uint8_t v : pattern) {

@@ -3,6 +3,7 @@
 // our own generator, each with a decoded bus, cursors, a comment, a
 // measurement and state-list columns.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,3 +16,17 @@ struct TSampleDocument {
 };
 
 std::vector<TSampleDocument> MakeSampleDocuments();
+
+class TWaveForm;
+
+// Builds one signal's runs from level changes given in time order.
+class TLineWriter {
+public:
+  TLineWriter(TDocument& Doc, const std::string& Name, int Channel, bool Initial);
+  // The line takes Value from time At on.
+  void Set(int64_t At, bool Value);
+  void Finish(int64_t End);
+
+  TWaveForm* Trace;
+  bool Level;
+};

@@ -64,21 +64,16 @@ bool ParseInt32(const std::string& Text, int32_t& Value) {
 }  // namespace
 
 std::string CheckBufferText(const std::string& Text, int ModeIndex, uint32_t& Samples) {
-  int32_t value = 0;
-  if (!ParseInt32(Text, value)) return "Incorrect value";
-  Samples = static_cast<uint32_t>(value);  // a negative count is a huge one
-  if (ModeIndex < 0 || ModeIndex > 3) return {};
+  if (ModeIndex < 0 || ModeIndex > 3) return CheckBufferText(Text, {}, UINT32_MAX, Samples);
   const TCaptureModeInfo& mode = kCaptureModes[ModeIndex];
-  if (Samples > mode.Limit)
-    return std::string("Max buffer size for ") + mode.LimitName + " is " + std::to_string(mode.Limit);
-  return {};
+  return CheckBufferText(Text, mode.LimitName, mode.Limit, Samples);
 }
 
 std::string CheckBufferText(const std::string& Text, const std::string& DeviceName, uint64_t Limit,
                             uint32_t& Samples) {
   int32_t value = 0;
   if (!ParseInt32(Text, value)) return "Incorrect value";
-  Samples = static_cast<uint32_t>(value);
+  Samples = static_cast<uint32_t>(value);  // a negative count is a huge one
   if (Samples > Limit) return "Max buffer size for " + DeviceName + " is " + std::to_string(Limit);
   return {};
 }

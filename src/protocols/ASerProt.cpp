@@ -233,12 +233,35 @@ int TASerProt::ReadXBits() {
   int64_t offset = OneAndAHalf(P);
   const int bits = DataBits;
   SampleLine = RxDLine;
-  for (int bit = 0; bit < bits; ++bit) {
-    int level = 0;
-    if (!SampleAt(offset, level)) return stDone;
-    v = v * 2 + static_cast<uint64_t>(level);
-    ones += level;
-    if (bit + 1 < bits) offset += P;
+  const int64_t lastOffset = offset + static_cast<int64_t>(std::max(bits - 1, 0)) * P;
+  if (E <= EndTime - lastOffset && SampleLine.Index >= 0) {
+    // Every sample lies within the line, whose last run ends at EndTime: the
+    // run of each is found by plain steps forward, without end checks.
+    const int64_t* ends = SampleLine.Ends;
+    size_t run = static_cast<size_t>(SampleLine.Index);
+    int64_t t = E + offset;
+    for (int bit = 0; bit < bits; ++bit) {
+      // Between two samples a clean line changes at most once; whether it did
+      // is as random as the data, so that step is taken without a branch.
+      run += ends[run] < t ? 1 : 0;
+      while (ends[run] < t) ++run;
+      const int level = static_cast<int>(run & 1);
+      v = v * 2 + static_cast<uint64_t>(level);
+      ones += level;
+      if (bit + 1 < bits) {
+        offset += P;
+        t += P;
+      }
+    }
+    SampleLine.Index = static_cast<int32_t>(run);
+  } else {
+    for (int bit = 0; bit < bits; ++bit) {
+      int level = 0;
+      if (!SampleAt(offset, level)) return stDone;
+      v = v * 2 + static_cast<uint64_t>(level);
+      ones += level;
+      if (bit + 1 < bits) offset += P;
+    }
   }
   V = LSBFirst ? ReverseDataBits(v, bits) : v;
   Ones = ones;

@@ -1,6 +1,8 @@
 #include "base/LittleEndian.h"
 
 #include <algorithm>
+#include <fstream>
+#include <thread>
 
 void TByteWriter::PutBytes(const void* Data, size_t Size) {
   const auto* p = static_cast<const uint8_t*>(Data);
@@ -47,6 +49,27 @@ size_t TStreamReader::Read(void* Out, size_t Count) {
   In.read(static_cast<char*>(Out), static_cast<std::streamsize>(Count));
   const auto got = static_cast<size_t>(In.gcount());
   if (got < Count) In.clear(std::ios::eofbit);  // keep tellg usable; Position() then reports the end
+  return got;
+}
+
+size_t TStreamReader::ReadLarge(void* Out, size_t Count) {
+  constexpr size_t kSplit = size_t{32} << 20;
+  if (FilePath.empty() || Count < kSplit || !In.good()) return Read(Out, Count);
+  const int64_t start = Position();
+  const size_t half = (Count / 2) & ~size_t{4095};
+  size_t second = 0;
+  std::thread other([&] {
+    std::ifstream file(FilePath, std::ios::binary);
+    if (!file.seekg(start + static_cast<int64_t>(half))) return;
+    file.read(static_cast<char*>(Out) + half, static_cast<std::streamsize>(Count - half));
+    second = static_cast<size_t>(file.gcount());
+  });
+  const size_t first = Read(Out, half);
+  other.join();
+  if (first < half) return first;
+  const size_t got = half + second;
+  Seek(start + static_cast<int64_t>(got));
+  if (got < Count) In.clear(std::ios::eofbit);  // as Read leaves a short read
   return got;
 }
 

@@ -76,6 +76,11 @@ public:
   int64_t Remaining() { return StreamSize - Position(); }
   // Reads up to Count bytes; returns how many arrived.
   size_t Read(void* Out, size_t Count);
+  // The same; a large block of a named file is read in two halves side by
+  // side, so the system's work on fresh memory is shared by two cores.
+  size_t ReadLarge(void* Out, size_t Count);
+  // The file the stream reads, when it is one.
+  std::string FilePath;
   // Reads exactly Count bytes into Out (resized); false on a short read, with
   // Out holding what arrived. Never allocates more than the stream still holds.
   bool ReadBlock(std::vector<uint8_t>& Out, size_t Count);

@@ -142,6 +142,7 @@ std::string LoadOLMFile(const std::string& FileName, TDocumentHost& Host) {
   std::ifstream in(FileName, std::ios::binary);
   if (!in) return "Cannot open file \"" + FileName + "\"";
   TStreamReader stream(in);
+  stream.FilePath = FileName;
   return LoadOLMStream(stream, FileName, Host);
 }
 

@@ -514,3 +514,49 @@ TEST(DocumentFile, LtfImport) {
 }
 
 }  // namespace
+
+// A run array of more than 32 MB is read from a named file in two halves side
+// by side: whole or cut short, the document holds what one plain read of the
+// same bytes gives.
+TEST(DocumentFile, LargeRunArraysReadInHalvesAsInOne) {
+  namespace fs = std::filesystem;
+  TDocument doc;
+  TWaveForm* big = doc.Traces.AddSignal();
+  big->Data->RunEnds.resize(4'500'000);  // 36 MB
+  for (size_t i = 0; i < big->Data->RunEnds.size(); ++i) big->Data->RunEnds[i] = static_cast<int64_t>(3 * i + 1);
+  doc.Traces.AddSignal()->Data->RunEnds = {5, 10};
+  const fs::path file = fs::temp_directory_path() / "olm-large-runs.olm";
+  std::string error;
+  ASSERT_TRUE(SaveDocumentToFile(doc, file.string(), error)) << error;
+  const auto size = fs::file_size(file);
+  for (const uint64_t keep : {size, size / 2 + 12'345, size / 5}) {
+    SCOPED_TRACE(keep);
+    const fs::path cut = fs::temp_directory_path() / "olm-large-runs-cut.olm";
+    fs::copy_file(file, cut, fs::copy_options::overwrite_existing);
+    fs::resize_file(cut, keep);
+    TDocumentCollection fromFile;
+    const std::string fileError = LoadOLMFile(cut.string(), fromFile);
+    std::ifstream in(cut, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    TStreamReader plain(bytes);
+    TDocumentCollection fromStream;
+    const std::string streamError = LoadOLMStream(plain, cut.string(), fromStream);
+    EXPECT_EQ(fileError, streamError);
+    ASSERT_EQ(fromFile.Pages.size(), fromStream.Pages.size());
+    if (keep == size) {
+      ASSERT_EQ(fromFile.Pages.size(), 1u);
+    }
+    for (size_t p = 0; p < fromFile.Pages.size(); ++p) {
+      ASSERT_EQ(fromFile.Pages[p]->Traces.Count(), fromStream.Pages[p]->Traces.Count());
+      for (int i = 0; i < fromFile.Pages[p]->Traces.Count(); ++i)
+        EXPECT_TRUE(fromFile.Pages[p]->Traces[i]->Data->RunEnds == fromStream.Pages[p]->Traces[i]->Data->RunEnds)
+            << "trace " << i;
+    }
+    if (keep == size) {
+      EXPECT_TRUE(fromFile.Pages[0]->Traces[0]->Data->RunEnds == big->Data->RunEnds);
+    }
+    fs::remove(cut);
+  }
+  fs::remove(file);
+}

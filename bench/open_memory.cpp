@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   const double open = ResidentMB() - before;
   std::printf("run data %.1f MB, open %.1f MB (%.2fx), peak %.1f MB (%.2fx)\n", runData / 1e6, open,
-              open / (runData / 1e6), static_cast<double>(usage.ru_maxrss) / 1e3 - before,
-              (static_cast<double>(usage.ru_maxrss) / 1e3 - before) / (runData / 1e6));
+              open / (runData / 1e6), static_cast<double>(usage.ru_maxrss) * 1024 / 1e6 - before,
+              (static_cast<double>(usage.ru_maxrss) * 1024 / 1e6 - before) / (runData / 1e6));
   return 0;
 }

@@ -302,6 +302,9 @@ int TASerProt::CheckStopBit() {
 void TASerProt::Complete(uint8_t Flags) {
   const int64_t end = LaterBy(E, F);
   CurTime = end;
+  // The samples were taken inside the frame: the search for the next start
+  // bit goes on from the run of the last of them.
+  if (SampleLine.Index > RxDLine.Index) RxDLine.Index = SampleLine.Index;
   LastE = E;
   AddPass1Item(Flags == asBreak ? 0 : static_cast<uint8_t>(V), Flags, E, end);
 }

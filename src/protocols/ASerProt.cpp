@@ -233,19 +233,27 @@ int TASerProt::ReadXBits() {
   int64_t offset = OneAndAHalf(P);
   const int bits = DataBits;
   SampleLine = RxDLine;
+  FrameSampled = false;
   const int64_t lastOffset = offset + static_cast<int64_t>(std::max(bits - 1, 0)) * P;
-  if (E <= EndTime - lastOffset && SampleLine.Index >= 0) {
-    // Every sample lies within the line, whose last run ends at EndTime: the
-    // run of each is found by plain steps forward, without end checks.
+  // The last sample of the frame: the second in the stop time.
+  const int64_t stopBase = lastOffset + (Parity != 0 ? P : 0) + P / 2;
+  const int64_t frameLast = stopBase + 2 * (PS / 3);
+  if (E <= EndTime - frameLast && SampleLine.Index >= 0) {
+    // Every sample of the frame lies within the line, whose last run ends at
+    // EndTime: the run of each is found by plain steps forward, without end
+    // checks, and the parity and stop samples are taken here too.
     const int64_t* ends = SampleLine.Ends;
     size_t run = static_cast<size_t>(SampleLine.Index);
-    int64_t t = E + offset;
-    for (int bit = 0; bit < bits; ++bit) {
+    auto levelAt = [&](int64_t t) {
       // Between two samples a clean line changes at most once; whether it did
       // is as random as the data, so that step is taken without a branch.
       run += ends[run] < t ? 1 : 0;
       while (ends[run] < t) ++run;
-      const int level = static_cast<int>(run & 1);
+      return static_cast<int>(run & 1);
+    };
+    int64_t t = E + offset;
+    for (int bit = 0; bit < bits; ++bit) {
+      const int level = levelAt(t);
       v = v * 2 + static_cast<uint64_t>(level);
       ones += level;
       if (bit + 1 < bits) {
@@ -253,6 +261,10 @@ int TASerProt::ReadXBits() {
         t += P;
       }
     }
+    ParityLevel = Parity != 0 ? levelAt(E + lastOffset + P) : 0;
+    StopLevels[0] = levelAt(E + stopBase + PS / 3);
+    StopLevels[1] = levelAt(E + frameLast);
+    FrameSampled = true;
     SampleLine.Index = static_cast<int32_t>(run);
   } else {
     for (int bit = 0; bit < bits; ++bit) {
@@ -272,8 +284,8 @@ int TASerProt::ReadXBits() {
 int TASerProt::CheckParity() {
   if (Parity == 0) return stCheckStopBit;
   O += P;
-  int bit = 0;
-  if (!SampleAt(O, bit)) return stDone;
+  int bit = ParityLevel;
+  if (!FrameSampled && !SampleAt(O, bit)) return stDone;
   bool correct = true;  // Ignore, and any mode this program does not know
   switch (Parity) {
     case 1: correct = (bit == 1) == (Ones % 2 == 0); break;  // odd
@@ -292,8 +304,8 @@ int TASerProt::CheckStopBit() {
   O += P / 2;
   for (int i = 0; i < 2; ++i) {
     O += c;
-    int level = 0;
-    if (!SampleAt(O, level)) return stDone;
+    int level = StopLevels[i];
+    if (!FrameSampled && !SampleAt(O, level)) return stDone;
     if (level == 0) return stFrameError;
   }
   return stCharOK;
@@ -304,7 +316,9 @@ void TASerProt::Complete(uint8_t Flags) {
   CurTime = end;
   // The samples were taken inside the frame: the search for the next start
   // bit goes on from the run of the last of them.
-  if (SampleLine.Index > RxDLine.Index) RxDLine.Index = SampleLine.Index;
+  const int32_t last = SampleLine.Index;
+  if (last > RxDLine.Index && static_cast<size_t>(last) < SampleLine.Count && SampleLine.Ends[last - 1] <= CurTime)
+    RxDLine.Index = last;
   LastE = E;
   AddPass1Item(Flags == asBreak ? 0 : static_cast<uint8_t>(V), Flags, E, end);
 }

@@ -94,4 +94,8 @@ private:
   int64_t O = 0;                  // sampling offset from E
   uint64_t V = 0;
   int Ones = 0;
+  // The parity and stop samples, when ReadXBits took them with the data.
+  bool FrameSampled = false;
+  int ParityLevel = 0;
+  int StopLevels[2] = {0, 0};
 };

@@ -47,6 +47,9 @@ TEST(DecodeProgress, ALongDecodeShowsProgress) {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<QProgressDialog*>(w) && w->isVisible()) seen = true;
       if (!f.Page.window()->updatesEnabled()) updatesOff = true;
+      // A request to close the window waits until the buses are written.
+      f.Page.window()->close();
+      EXPECT_TRUE(f.Page.window()->isVisible());
     });
     probe.start();
     f.Page.Doc.Refresh();

@@ -2,11 +2,27 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QProgressDialog>
 #include <QThread>
 #include <memory>
 
 #include "model/BusDecoding.h"
+
+namespace {
+
+// Keeps every window open while buses are written: closing one could delete
+// the document being decoded.
+class TCloseBlocker : public QObject {
+public:
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() != QEvent::Close) return false;
+    Event->ignore();
+    return true;
+  }
+};
+
+}  // namespace
 
 void WaitForDecodingWithProgress(QWidget* Window, TBusDecoding& Decoding) {
   if (Decoding.Done()) return;
@@ -14,6 +30,8 @@ void WaitForDecodingWithProgress(QWidget* Window, TBusDecoding& Decoding) {
   clock.start();
   const bool updates = Window && Window->updatesEnabled();
   if (Window) Window->setUpdatesEnabled(false);
+  TCloseBlocker blocker;
+  QCoreApplication::instance()->installEventFilter(&blocker);
   std::unique_ptr<QProgressDialog> progress;
   while (!Decoding.Done()) {
     if (!progress && clock.elapsed() >= 500) {
@@ -30,5 +48,6 @@ void WaitForDecodingWithProgress(QWidget* Window, TBusDecoding& Decoding) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::msleep(15);
   }
+  QCoreApplication::instance()->removeEventFilter(&blocker);
   if (Window) Window->setUpdatesEnabled(updates);
 }

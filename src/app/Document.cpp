@@ -497,8 +497,10 @@ void TDocument::ApplyHistory(const uint8_t* Data, uint32_t Size, bool Undo, bool
 // ---- whole documents ----------------------------------------------------------------
 
 std::string TDocument::HandOverCapture(const uint8_t* Buffer, size_t Size, double Rate, int Format) {
+  // A refused rate or format leaves everything as it was; a conversion that
+  // stops half-way keeps the runs it built, and they are shown as a capture.
+  if (std::string refused = TWaveFormList::CheckCapture(Rate, Format); !refused.empty()) return refused;
   const std::string error = Traces.LoadCapture(Buffer, Size, Rate, Format);
-  if (!error.empty()) return error;
   Traces.EndTime = Traces.ComputeEndTime();
   DecodeBuses();
   // The old steps describe samples that are gone.
@@ -508,7 +510,7 @@ std::string TDocument::HandOverCapture(const uint8_t* Buffer, size_t Size, doubl
   StateList.RefreshList();
   Modified = true;
   Notify(dcAll);
-  return {};
+  return error;
 }
 
 void TDocument::DecodeBuses() {

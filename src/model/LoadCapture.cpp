@@ -29,14 +29,20 @@ uint32_t ReadLE(const uint8_t* p, size_t n) {
 
 }  // namespace
 
-std::string TWaveFormList::LoadCapture(const uint8_t* Buffer, size_t Size, double Rate, int Format) {
+std::string TWaveFormList::CheckCapture(double Rate, int Format) {
   if (Format < 0 || Format > 3) return "Unknown capture mode";
   if (!(Rate > 0) || !std::isfinite(Rate)) return "Invalid sample rate";
-  const TCaptureLayout layout = kLayouts[Format];
   const long double psPerStamp = (1.0L / Rate) * 1000000.0L;
   // The largest stamp must still give a time that fits.
   if (psPerStamp * 4294967295.0L >= static_cast<long double>(std::numeric_limits<int64_t>::max()))
     return "Invalid sample rate";
+  return {};
+}
+
+std::string TWaveFormList::LoadCapture(const uint8_t* Buffer, size_t Size, double Rate, int Format) {
+  if (std::string error = CheckCapture(Rate, Format); !error.empty()) return error;
+  const TCaptureLayout layout = kLayouts[Format];
+  const long double psPerStamp = (1.0L / Rate) * 1000000.0L;
 
   for (int c = 0; c < layout.Channels; ++c)
     if (!HasChannel(c)) AddSignal()->Data->Channel = c;

@@ -81,6 +81,8 @@ public:
   // Converts a capture buffer of one of the four device modes into the signal
   // stores. Returns an empty string, or the error text to show.
   std::string LoadCapture(const uint8_t* Buffer, size_t Size, double Rate, int Format);
+  // Why LoadCapture would refuse a rate or format before touching any trace; empty when it takes them.
+  static std::string CheckCapture(double Rate, int Format);
 
   // Editing and the trace clipboard (WaveFormListEdit.cpp). Each user action
   // is one step of the edit history.

@@ -317,6 +317,19 @@ TEST(Document, CaptureHandOverClearsBothHistories) {
   f.Doc.Window.ZoomIn(0);
   EXPECT_NE(f.Doc.HandOverCapture(buffer.data(), buffer.size(), 1e6, 7), "");
   EXPECT_TRUE(f.Doc.ViewHistory.CanUndo);
+
+  // Stamps that go backwards stop the conversion; the runs built so far are
+  // the document now, so the old steps go and the views hear of it.
+  f.Trace(0)->SetSelection(true, 0, 10);
+  f.Doc.SetSelectedLevels(false);
+  ASSERT_TRUE(f.Doc.EditHistory.CanUndo);
+  const std::vector<uint8_t> backwards = {10, 0, 0, 0, 1, 20, 0, 0, 0, 0, 5, 0, 0, 0, 1};  // mode 0
+  f.Heard.clear();
+  EXPECT_EQ(f.Doc.HandOverCapture(backwards.data(), backwards.size(), 1e6, 0), "Conversion ERROR1\r15");
+  EXPECT_FALSE(f.Doc.EditHistory.CanUndo);
+  EXPECT_FALSE(f.Doc.ViewHistory.CanUndo);
+  EXPECT_EQ(f.Doc.Traces.EndTime, 20);
+  EXPECT_EQ(f.HeardAll(), uint32_t{dcAll});
 }
 
 TEST(Document, ListenersComeAndGo) {

@@ -405,7 +405,7 @@ std::string TSigrokDevice::Acquire(const TCaptureSettings& Settings, TCaptureRec
   return error;
 }
 
-struct TParsedSpec {
+struct TDeviceOptions {
   std::string Driver;
   std::string Conn;
   std::string SerialComm;
@@ -413,13 +413,13 @@ struct TParsedSpec {
   int LogicChannels = 0;
 };
 
-std::string ParseSpec(const std::string& Spec, TParsedSpec& Out) {
-  size_t at = Spec.find(':');
-  Out.Driver = Spec.substr(0, at);
-  if (Out.Driver.empty()) return "No device driver given in '" + Spec + "'";
+std::string ParseDeviceName(const std::string& DeviceName, TDeviceOptions& Out) {
+  size_t at = DeviceName.find(':');
+  Out.Driver = DeviceName.substr(0, at);
+  if (Out.Driver.empty()) return "No device driver given in '" + DeviceName + "'";
   while (at != std::string::npos) {
-    const size_t next = Spec.find(':', at + 1);
-    const std::string part = Spec.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+    const size_t next = DeviceName.find(':', at + 1);
+    const std::string part = DeviceName.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
     at = next;
     const size_t eq = part.find('=');
     const std::string key = part.substr(0, eq);
@@ -465,9 +465,9 @@ std::vector<TSigrokDeviceRef> ScanSigrokDevices() {
       auto* sdi = static_cast<sr_dev_inst*>(l->data);
       if (LogicChannels(sdi).empty()) continue;  // meters, supplies, scopes without logic inputs
       TSigrokDeviceRef ref;
-      ref.Spec = driver->name;
+      ref.DeviceName = driver->name;
       const std::string conn = Text(sr_dev_inst_connid_get(sdi));
-      if (!conn.empty()) ref.Spec += ":conn=" + conn;
+      if (!conn.empty()) ref.DeviceName += ":conn=" + conn;
       ref.Name = DeviceName(sdi, driver->name);
       found.push_back(std::move(ref));
     }
@@ -476,10 +476,10 @@ std::vector<TSigrokDeviceRef> ScanSigrokDevices() {
   return found;
 }
 
-std::shared_ptr<TCaptureDevice> OpenSigrokDevice(const std::string& Spec, std::string& Error) {
+std::shared_ptr<TCaptureDevice> OpenSigrokDevice(const std::string& DeviceName, std::string& Error) {
   Error.clear();
-  TParsedSpec spec;
-  if (std::string e = ParseSpec(Spec, spec); !e.empty()) {
+  TDeviceOptions parsed;
+  if (std::string e = ParseDeviceName(DeviceName, parsed); !e.empty()) {
     Error = e;
     return nullptr;
   }
@@ -489,40 +489,40 @@ std::shared_ptr<TCaptureDevice> OpenSigrokDevice(const std::string& Spec, std::s
     Error = lib.InitError.empty() ? "libsigrok is not available" : lib.InitError;
     return nullptr;
   }
-  sr_dev_driver* driver = lib.Driver(spec.Driver);
+  sr_dev_driver* driver = lib.Driver(parsed.Driver);
   if (!driver) {
-    Error = "Unknown device driver '" + spec.Driver + "'";
+    Error = "Unknown device driver '" + parsed.Driver + "'";
     return nullptr;
   }
 
   TScanOptions options;
-  if (!spec.Conn.empty()) options.Add(SR_CONF_CONN, g_variant_new_string(spec.Conn.c_str()));
-  if (!spec.SerialComm.empty()) options.Add(SR_CONF_SERIALCOMM, g_variant_new_string(spec.SerialComm.c_str()));
-  if (spec.LogicChannels > 0) options.Add(SR_CONF_NUM_LOGIC_CHANNELS, g_variant_new_int32(spec.LogicChannels));
+  if (!parsed.Conn.empty()) options.Add(SR_CONF_CONN, g_variant_new_string(parsed.Conn.c_str()));
+  if (!parsed.SerialComm.empty()) options.Add(SR_CONF_SERIALCOMM, g_variant_new_string(parsed.SerialComm.c_str()));
+  if (parsed.LogicChannels > 0) options.Add(SR_CONF_NUM_LOGIC_CHANNELS, g_variant_new_int32(parsed.LogicChannels));
   GSList* devices = lib.Scan(driver, options.Get());
   sr_dev_inst* sdi = nullptr;
   for (GSList* l = devices; l && !sdi; l = l->next)
     if (!LogicChannels(static_cast<sr_dev_inst*>(l->data)).empty()) sdi = static_cast<sr_dev_inst*>(l->data);
   g_slist_free(devices);
   if (!sdi) {
-    Error = "No '" + spec.Driver + "' device found";
-    if (!spec.Conn.empty()) Error += " at conn=" + spec.Conn;
+    Error = "No '" + parsed.Driver + "' device found";
+    if (!parsed.Conn.empty()) Error += " at conn=" + parsed.Conn;
     return nullptr;
   }
   if (sr_dev_open(sdi) != SR_OK) {
-    Error = "The '" + spec.Driver + "' device is busy or cannot be opened";
+    Error = "The '" + parsed.Driver + "' device is busy or cannot be opened";
     return nullptr;
   }
   ++lib.OpenCount[driver];
-  if (!spec.Pattern.empty()) {
-    if (std::string e = SetPattern(sdi, spec.Driver, spec.Pattern); !e.empty()) {
+  if (!parsed.Pattern.empty()) {
+    if (std::string e = SetPattern(sdi, parsed.Driver, parsed.Pattern); !e.empty()) {
       Error = e;
       sr_dev_close(sdi);
       --lib.OpenCount[driver];
       return nullptr;
     }
   }
-  auto device = std::make_shared<TSigrokDevice>(sdi, spec.Driver);
+  auto device = std::make_shared<TSigrokDevice>(sdi, parsed.Driver);
   guard.unlock();  // the device closes itself under the lock
   return device;
 }

@@ -16,7 +16,7 @@
 #include "capture/CaptureDevice.h"
 
 struct TSigrokDeviceRef {
-  std::string Spec;  // what OpenSigrokDevice takes
+  std::string DeviceName;  // what OpenSigrokDevice takes
   std::string Name;  // for the device choice, e.g. "Demo device (demo)"
 };
 
@@ -26,4 +26,4 @@ std::vector<TSigrokDeviceRef> ScanSigrokDevices();
 
 // Opens a device; on failure returns null and sets Error to a message for the
 // user ("no device found", "busy", a bad option).
-std::shared_ptr<TCaptureDevice> OpenSigrokDevice(const std::string& Spec, std::string& Error);
+std::shared_ptr<TCaptureDevice> OpenSigrokDevice(const std::string& DeviceName, std::string& Error);

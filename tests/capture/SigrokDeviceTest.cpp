@@ -16,10 +16,10 @@ namespace {
 constexpr uint64_t kClockHz = 1000000;
 constexpr int64_t kPsPerSample = 1000000;  // at kClockHz
 
-std::shared_ptr<TCaptureDevice> Open(const std::string& Spec) {
+std::shared_ptr<TCaptureDevice> Open(const std::string& DeviceName) {
   std::string error;
-  auto device = OpenSigrokDevice(Spec, error);
-  EXPECT_TRUE(device) << Spec << ": " << error;
+  auto device = OpenSigrokDevice(DeviceName, error);
+  EXPECT_TRUE(device) << DeviceName << ": " << error;
   EXPECT_EQ(error, "");
   return device;
 }
@@ -112,13 +112,13 @@ TEST(SigrokDevice, DemoDescription) {
 
   bool listed = false;
   for (const TSigrokDeviceRef& ref : ScanSigrokDevices())
-    listed = listed || (ref.Spec == "demo" && ref.Name == "Demo device (demo)");
+    listed = listed || (ref.DeviceName == "demo" && ref.Name == "Demo device (demo)");
   EXPECT_TRUE(listed);
 }
 
 TEST(SigrokDevice, CapturesTheDemoCounter) {
   struct Case {
-    const char* Spec;
+    const char* DeviceName;
     uint16_t Mask;
     int Trigger;
     int Format;
@@ -132,8 +132,8 @@ TEST(SigrokDevice, CapturesTheDemoCounter) {
       {"demo:logic_channels=16:pattern=incremental", 0x7F7E, trDisable, cfModeA16, 2},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::string(k.Spec) + " mask " + std::to_string(k.Mask) + " trigger " + std::to_string(k.Trigger));
-    auto device = Open(k.Spec);
+    SCOPED_TRACE(std::string(k.DeviceName) + " mask " + std::to_string(k.Mask) + " trigger " + std::to_string(k.Trigger));
+    auto device = Open(k.DeviceName);
     ASSERT_TRUE(device);
     TCaptureSettings settings;
     settings.ClockHz = kClockHz;
@@ -156,7 +156,7 @@ TEST(SigrokDevice, CapturesTheDemoCounter) {
 
 TEST(SigrokDevice, StopEndsACaptureWithWhatArrived) {
   struct Case {
-    const char* Spec;
+    const char* DeviceName;
     uint64_t ClockHz;
     int Trigger;
   };
@@ -169,8 +169,8 @@ TEST(SigrokDevice, StopEndsACaptureWithWhatArrived) {
       {"demo:pattern=incremental", 1, trDisable},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::string(k.Spec) + " at " + std::to_string(k.ClockHz) + " Hz");
-    auto device = Open(k.Spec);
+    SCOPED_TRACE(std::string(k.DeviceName) + " at " + std::to_string(k.ClockHz) + " Hz");
+    auto device = Open(k.DeviceName);
     ASSERT_TRUE(device);
     TCaptureSettings settings;
     settings.ClockHz = k.ClockHz;
@@ -202,7 +202,7 @@ TEST(SigrokDevice, StopEndsACaptureWithWhatArrived) {
 
 TEST(SigrokDevice, BadDevicesAndSettingsGiveMessages) {
   struct Case {
-    const char* Spec;
+    const char* DeviceName;
     const char* Message;
   };
   const Case cases[] = {
@@ -217,8 +217,8 @@ TEST(SigrokDevice, BadDevicesAndSettingsGiveMessages) {
   };
   for (const Case& k : cases) {
     std::string error;
-    EXPECT_FALSE(OpenSigrokDevice(k.Spec, error)) << k.Spec;
-    EXPECT_NE(error.find(k.Message), std::string::npos) << k.Spec << ": " << error;
+    EXPECT_FALSE(OpenSigrokDevice(k.DeviceName, error)) << k.DeviceName;
+    EXPECT_NE(error.find(k.Message), std::string::npos) << k.DeviceName << ": " << error;
   }
 
   auto device = Open("demo");

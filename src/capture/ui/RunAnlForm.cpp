@@ -227,11 +227,11 @@ void TRunAnlForm::FillDeviceChoice(int Select) {
 void TRunAnlForm::DeviceChanged(int Index) {
   if (Index < 0 || Index >= static_cast<int>(Devices.size()) || Index == CurrentDevice) return;
   TDeviceEntry& entry = Devices[Index];
-  if (!entry.Device && !entry.Spec.empty()) {
+  if (!entry.Device && !entry.DeviceName.empty()) {
     std::string error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-      entry.Device = OpenSigrokDevice(entry.Spec, error);
+      entry.Device = OpenSigrokDevice(entry.DeviceName, error);
     } catch (const std::exception& e) {
       error = e.what();
     }
@@ -356,17 +356,17 @@ void TRunAnlForm::ScanTick() {
   const TDeviceEntry chosen = Devices[CurrentDevice];
   std::vector<TDeviceEntry> next;
   for (const TDeviceEntry& e : Devices)
-    if (e.Spec.empty()) next.push_back(e);
+    if (e.DeviceName.empty()) next.push_back(e);
   for (const TSigrokDeviceRef& ref : found) {
-    TDeviceEntry entry{Text(ref.Name), ref.Spec, nullptr};
+    TDeviceEntry entry{Text(ref.Name), ref.DeviceName, nullptr};
     for (const TDeviceEntry& e : Devices)
-      if (e.Spec == ref.Spec) entry.Device = e.Device;
+      if (e.DeviceName == ref.DeviceName) entry.Device = e.Device;
     next.push_back(entry);
   }
   int select = -1;
   for (size_t i = 0; i < next.size() && select < 0; ++i)
-    if (next[i].Spec == chosen.Spec && next[i].Name == chosen.Name) select = static_cast<int>(i);
-  if (select < 0 && !chosen.Spec.empty()) {
+    if (next[i].DeviceName == chosen.DeviceName && next[i].Name == chosen.Name) select = static_cast<int>(i);
+  if (select < 0 && !chosen.DeviceName.empty()) {
     next.push_back(chosen);  // not found again, but open: keep it
     select = static_cast<int>(next.size()) - 1;
   }

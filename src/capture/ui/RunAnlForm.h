@@ -92,7 +92,7 @@ protected:
 private:
   struct TDeviceEntry {
     QString Name;
-    std::string Spec;  // empty for a device that needs no opening
+    std::string DeviceName;  // empty for a device that needs no opening
     std::shared_ptr<TCaptureDevice> Device;
   };
   struct TScanState;

@@ -29,11 +29,50 @@ int64_t OneAndAHalf(int64_t P) {
 
 // The lowest Count bits of Value in reverse order.
 uint64_t ReverseDataBits(uint64_t Value, int Count) {
+  if (Count <= 0) return 0;
   if (Count > 64) Count = 64;
-  uint64_t r = 0;
-  for (int i = 0; i < Count; ++i) r = (r << 1) | ((Value >> i) & 1);
-  return r;
+  uint64_t r = Value;
+  r = (r >> 1 & 0x5555555555555555) | (r & 0x5555555555555555) << 1;
+  r = (r >> 2 & 0x3333333333333333) | (r & 0x3333333333333333) << 2;
+  r = (r >> 4 & 0x0F0F0F0F0F0F0F0F) | (r & 0x0F0F0F0F0F0F0F0F) << 4;
+  r = (r >> 8 & 0x00FF00FF00FF00FF) | (r & 0x00FF00FF00FF00FF) << 8;
+  r = (r >> 16 & 0x0000FFFF0000FFFF) | (r & 0x0000FFFF0000FFFF) << 16;
+  r = r >> 32 | r << 32;
+  return r >> (64 - Count);
 }
+
+// The levels of a line at instants that only move forward, read from its run
+// ends. The end of the current run and of the next two are kept at hand:
+// moving on by a run is then a compare and a few bit operations, and the load
+// of the run after them is off the path from one instant to the next. Every
+// instant must lie at or before the end of the line's third last run, so that
+// the two runs after the one it falls in exist.
+struct TSampleWalk {
+  const int64_t* Ends;
+  size_t Run;
+  int64_t E0, E1, E2;
+
+  TSampleWalk(const int64_t* AEnds, size_t ARun)
+      : Ends(AEnds), Run(ARun), E0(AEnds[ARun]), E1(AEnds[ARun + 1]), E2(AEnds[ARun + 2]) {}
+
+  int Level(int64_t T) {
+    // Between two samples a clean line changes at most once; whether it did is
+    // as random as the data, so that step is taken with masks, not a branch.
+    // (Times stay far below 2^62: the difference cannot overflow.)
+    const int64_t next = (E0 - T) >> 63;
+    Run -= static_cast<size_t>(next);
+    E0 ^= (E0 ^ E1) & next;
+    E1 ^= (E1 ^ E2) & next;
+    E2 = Ends[Run + 2];
+    while (E0 < T) {
+      ++Run;
+      E0 = E1;
+      E1 = E2;
+      E2 = Ends[Run + 2];
+    }
+    return static_cast<int>(Run & 1);
+  }
+};
 
 // A whole decimal number as the dialog takes it: an optional sign, digits,
 // nothing else, within [Lo, Hi].
@@ -144,6 +183,10 @@ void TASerProt::DecodePass1(const TWaveFormData* RxD, int64_t End) {
   if (!BitPeriod(BaudRate, P)) return;
   PS = P * StopBits;
   F = P * DataBits + P + PS + (Parity != 0 ? P : 0);
+  FirstOffset = OneAndAHalf(P);
+  LastOffset = FirstOffset + static_cast<int64_t>(std::max(DataBits - 1, 0)) * P;
+  StopBase = LastOffset + (Parity != 0 ? P : 0) + P / 2;
+  FrameLast = StopBase + 2 * (PS / 3);
   // Busy lines give about one record per two runs (a character needs a low
   // and a high run); reserving that once spares the copies of repeated growth.
   if (KeepsItems()) Records.reserve(RxD->RunEnds.size() / 2 + 16);
@@ -151,12 +194,17 @@ void TASerProt::DecodePass1(const TWaveFormData* RxD, int64_t End) {
   SampleLine.Reset(RxD);
   CurTime = 0;
   EndTime = End;
+  const auto& ends = RxD->RunEnds;
+  SafeEnd = WholeFrames && ends.size() >= 3 ? std::min(End, ends[ends.size() - 3]) : -1;
   LastE = -1;
   int step = stDetectH;
   while (step != stDone) {
     switch (step) {
       case stDetectH: step = DetectH(); break;
-      case stDetectS: step = DetectS(); break;
+      case stDetectS:
+        step = DecodeFrames();
+        if (step == stDetectS) step = DetectS();
+        break;
       case stReadXBits: step = ReadXBits(); break;
       case stCheckParity: step = CheckParity(); break;
       case stCheckStopBit: step = CheckStopBit(); break;
@@ -203,7 +251,7 @@ int TASerProt::DetectH() {
   int64_t start = 0;
   while (NextSegment(level, start)) {
     if (level == 1) {
-      if (start > t0) AddPass1Item(0, asIdle, t0, start);
+      if (start > t0) AddItem(0, asIdle, t0, start);
       return stDetectS;
     }
   }
@@ -218,7 +266,7 @@ int TASerProt::DetectS() {
     // A low run that already served as a start bit is not one again; only
     // settings whose stop samples lie beyond the frame could lead back to it.
     if (level == 0 && start > LastE) {
-      if (start > t0) AddPass1Item(0, asIdle, t0, start);
+      if (start > t0) AddItem(0, asIdle, t0, start);
       E = start;
       return stReadXBits;
     }
@@ -230,50 +278,15 @@ int TASerProt::ReadXBits() {
   // Locals for the loop: the members are written once, after it.
   uint64_t v = 0;
   int ones = 0;
-  int64_t offset = OneAndAHalf(P);
+  int64_t offset = FirstOffset;
   const int bits = DataBits;
   SampleLine = RxDLine;
-  FrameSampled = false;
-  const int64_t lastOffset = offset + static_cast<int64_t>(std::max(bits - 1, 0)) * P;
-  // The last sample of the frame: the second in the stop time.
-  const int64_t stopBase = lastOffset + (Parity != 0 ? P : 0) + P / 2;
-  const int64_t frameLast = stopBase + 2 * (PS / 3);
-  if (E <= EndTime - frameLast && SampleLine.Index >= 0) {
-    // Every sample of the frame lies within the line, whose last run ends at
-    // EndTime: the run of each is found by plain steps forward, without end
-    // checks, and the parity and stop samples are taken here too.
-    const int64_t* ends = SampleLine.Ends;
-    size_t run = static_cast<size_t>(SampleLine.Index);
-    auto levelAt = [&](int64_t t) {
-      // Between two samples a clean line changes at most once; whether it did
-      // is as random as the data, so that step is taken without a branch.
-      run += ends[run] < t ? 1 : 0;
-      while (ends[run] < t) ++run;
-      return static_cast<int>(run & 1);
-    };
-    int64_t t = E + offset;
-    for (int bit = 0; bit < bits; ++bit) {
-      const int level = levelAt(t);
-      v = v * 2 + static_cast<uint64_t>(level);
-      ones += level;
-      if (bit + 1 < bits) {
-        offset += P;
-        t += P;
-      }
-    }
-    ParityLevel = Parity != 0 ? levelAt(E + lastOffset + P) : 0;
-    StopLevels[0] = levelAt(E + stopBase + PS / 3);
-    StopLevels[1] = levelAt(E + frameLast);
-    FrameSampled = true;
-    SampleLine.Index = static_cast<int32_t>(run);
-  } else {
-    for (int bit = 0; bit < bits; ++bit) {
-      int level = 0;
-      if (!SampleAt(offset, level)) return stDone;
-      v = v * 2 + static_cast<uint64_t>(level);
-      ones += level;
-      if (bit + 1 < bits) offset += P;
-    }
+  for (int bit = 0; bit < bits; ++bit) {
+    int level = 0;
+    if (!SampleAt(offset, level)) return stDone;
+    v = v * 2 + static_cast<uint64_t>(level);
+    ones += level;
+    if (bit + 1 < bits) offset += P;
   }
   V = LSBFirst ? ReverseDataBits(v, bits) : v;
   Ones = ones;
@@ -284,17 +297,19 @@ int TASerProt::ReadXBits() {
 int TASerProt::CheckParity() {
   if (Parity == 0) return stCheckStopBit;
   O += P;
-  int bit = ParityLevel;
-  if (!FrameSampled && !SampleAt(O, bit)) return stDone;
-  bool correct = true;  // Ignore, and any mode this program does not know
+  int bit = 0;
+  if (!SampleAt(O, bit)) return stDone;
+  return ParityHolds(bit, Ones) ? stCheckStopBit : stParityError;
+}
+
+bool TASerProt::ParityHolds(int Bit, int DataOnes) const {
   switch (Parity) {
-    case 1: correct = (bit == 1) == (Ones % 2 == 0); break;  // odd
-    case 2: correct = (bit == 1) == (Ones % 2 == 1); break;  // even
-    case 3: correct = bit == 1; break;                       // mark
-    case 4: correct = bit == 0; break;                       // space
-    default: break;
+    case 1: return (Bit == 1) == (DataOnes % 2 == 0);  // odd
+    case 2: return (Bit == 1) == (DataOnes % 2 == 1);  // even
+    case 3: return Bit == 1;                           // mark
+    case 4: return Bit == 0;                           // space
+    default: return true;  // Ignore, and any mode this program does not know
   }
-  return correct ? stCheckStopBit : stParityError;
 }
 
 // Two samples in the stop time, a third and two thirds of it after the end of
@@ -304,8 +319,8 @@ int TASerProt::CheckStopBit() {
   O += P / 2;
   for (int i = 0; i < 2; ++i) {
     O += c;
-    int level = StopLevels[i];
-    if (!FrameSampled && !SampleAt(O, level)) return stDone;
+    int level = 0;
+    if (!SampleAt(O, level)) return stDone;
     if (level == 0) return stFrameError;
   }
   return stCharOK;
@@ -320,7 +335,90 @@ void TASerProt::Complete(uint8_t Flags) {
   if (last > RxDLine.Index && static_cast<size_t>(last) < SampleLine.Count && SampleLine.Ends[last - 1] <= CurTime)
     RxDLine.Index = last;
   LastE = E;
-  AddPass1Item(Flags == asBreak ? 0 : static_cast<uint8_t>(V), Flags, E, end);
+  AddItem(Flags == asBreak ? 0 : static_cast<uint8_t>(V), Flags, E, end);
+}
+
+void TASerProt::AddItem(uint8_t Value, uint8_t Flags, int64_t StartTime, int64_t EndTime) {
+  if (KeepsItems()) {
+    AddPass1Item(Value, Flags, StartTime, EndTime);
+    return;
+  }
+  uint32_t code = 0;
+  TASerProt::ItemCode({Value, Flags, StartTime, EndTime}, code);
+  AddItemCode(code, EndTime);
+}
+
+// The steps from DetectS through Complete, and DetectH after a fault, for
+// characters whose samples all lie at or before SafeEnd, with the state in
+// locals. It stops before anything it does not cover: a frame too near the end
+// of the line, an empty run where the search for a start bit or a high level
+// would step, or a low run that already served as a start bit. It then returns
+// the step the general path goes on with, the members set as that step expects.
+int TASerProt::DecodeFrames() {
+  const int64_t* ends = RxDLine.Ends;
+  size_t run = static_cast<size_t>(RxDLine.Index);
+  int64_t cur = CurTime;
+  int64_t lastE = LastE;
+  const int bits = DataBits;
+  const int64_t stop0 = StopBase + PS / 3;
+  // The first run at or after R that ends at or after T, for T <= SafeEnd.
+  auto runAt = [ends](size_t R, int64_t T) {
+    R += ends[R] < T ? 1 : 0;
+    while (ends[R] < T) ++R;
+    return R;
+  };
+  int step = stDetectS;
+  while (cur < SafeEnd) {
+    if (step == stDetectH) {
+      // The high run after cur: the next run when cur + 1 falls in a low one.
+      size_t h = runAt(run, cur + 1);
+      h += 1 - (h & 1);
+      const int64_t start = ends[h - 1] + 1;
+      if (ends[h] < start) break;
+      if (start > cur) AddItem(0, asIdle, cur, start);
+      cur = ends[h];
+      run = h;
+      step = stDetectS;
+      continue;
+    }
+    // The start bit: the low run after cur.
+    size_t s = runAt(run, cur + 1);
+    s += s & 1;
+    const int64_t e = s == 0 ? 0 : ends[s - 1] + 1;
+    if (ends[s] < e || e <= lastE || e > SafeEnd - FrameLast) break;
+    if (e > cur) AddItem(0, asIdle, cur, e);
+
+    TSampleWalk walk(ends, s);
+    uint64_t v = 0;
+    int ones = 0;
+    int64_t t = e + FirstOffset;
+    for (int bit = 0; bit < bits; ++bit, t += P) {
+      const int level = walk.Level(t);
+      v = v * 2 + static_cast<uint64_t>(level);
+      ones += level;
+    }
+    const int parityBit = Parity != 0 ? walk.Level(e + LastOffset + P) : 0;
+    const bool stopHigh = walk.Level(e + stop0) != 0 && walk.Level(e + FrameLast) != 0;
+    if (LSBFirst) v = ReverseDataBits(v, bits);
+
+    uint8_t flags = asChar;
+    if (!ParityHolds(parityBit, ones))
+      flags = asParityError;
+    else if (!stopHigh)
+      flags = v != 0 ? asFrameError : asBreak;
+    // As Complete: the search goes on from the run of the last sample when
+    // that run starts within the frame.
+    const int64_t end = LaterBy(e, F);
+    run = walk.Run > s && ends[walk.Run - 1] <= end ? walk.Run : s;
+    cur = end;
+    lastE = e;
+    AddItem(flags == asBreak ? 0 : static_cast<uint8_t>(v), flags, e, end);
+    step = flags == asChar ? stDetectS : stDetectH;
+  }
+  RxDLine.Index = static_cast<int32_t>(run);
+  CurTime = cur;
+  LastE = lastE;
+  return step;
 }
 
 bool TASerProt::ItemCode(const TProtItem& Item, uint32_t& Code) const {

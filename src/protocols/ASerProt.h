@@ -37,6 +37,9 @@ public:
   uint8_t StopBits = 0;
 
   TASerProtFrame* Frame = nullptr;
+  // Characters well inside the line are decoded a whole frame at a time; off,
+  // every character takes the general steps (tests compare the two).
+  bool WholeFrames = true;
 
   void ShowSettings(TBusDialog& ADialog) override;
   void SettingsToDialog(TBusDialog& ADialog) override;
@@ -76,6 +79,9 @@ private:
     stDetectH = 8,
   };
 
+  int DecodeFrames();
+  bool ParityHolds(int Bit, int DataOnes) const;
+  void AddItem(uint8_t Value, uint8_t Flags, int64_t StartTime, int64_t EndTime);
   bool NextSegment(int& Level, int64_t& RunStart);
   bool SampleAt(int64_t Offset, int& Level);
   int DetectH();
@@ -89,13 +95,13 @@ private:
   TLineCursor SampleLine;  // starts at the start bit of each character, moves forward
   int64_t CurTime = 0, EndTime = 0;
   int64_t P = 0, PS = 0, F = 0;  // bit period, stop time, frame length
+  // Sampling offsets from E: first and last data bit, the base of the stop
+  // samples, and the last sample of the frame.
+  int64_t FirstOffset = 0, LastOffset = 0, StopBase = 0, FrameLast = 0;
+  int64_t SafeEnd = -1;  // characters sampled at or before it go through DecodeFrames
   int64_t E = 0;                  // start-bit edge of the character being read
   int64_t LastE = -1;             // start-bit edge of the previous character
   int64_t O = 0;                  // sampling offset from E
   uint64_t V = 0;
   int Ones = 0;
-  // The parity and stop samples, when ReadXBits took them with the data.
-  bool FrameSampled = false;
-  int ParityLevel = 0;
-  int StopLevels[2] = {0, 0};
 };

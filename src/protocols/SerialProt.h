@@ -144,6 +144,16 @@ protected:
     TakeItem({Value, Flags, StartTime, EndTime});
   }
 
+  // An item's code straight to the bus while the items stream, for a decoder
+  // that makes the code itself rather than through TakeItem.
+  void AddItemCode(uint32_t Code, int64_t EndTime) {
+    if (!Streamed) {
+      BeginPass2();
+      Streamed = true;
+    }
+    AddData(Code, EndTime);
+  }
+
   // Second pass: empty the owner store, append one run per item, finish.
   void BeginPass2();
   void AddData(uint32_t Code, int64_t Time) {

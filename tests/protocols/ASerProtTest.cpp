@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <sstream>
 
 #include "ASerWave.h"
@@ -583,6 +584,84 @@ TEST(ASerProt, NoRxDSelected) {
   bus->DecodeIfChanged();
   EXPECT_EQ(bus->Data->RunCount(), 0);
   EXPECT_TRUE(bus->Data->SourcesChanged);
+}
+
+// Characters well inside the line are decoded a whole frame at a time. On
+// random lines in every format, with glitches, empty runs, bits of the wrong
+// length and frames cut off by the end of the line, that must give exactly what
+// the general steps give, both as the bus's runs and as the items' ranges.
+TEST(ASerProt, WholeFramesMatchTheGeneralSteps) {
+  constexpr int64_t P = 1000;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    auto pick = [&](int64_t N) { return static_cast<int64_t>(rng() % static_cast<uint32_t>(N)); };
+    TASerFormat f{static_cast<int>(pick(13)), static_cast<int>(pick(6)), pick(2) == 0, static_cast<int>(pick(4))};
+    if (seed % 3 == 0) f = {8, static_cast<int>(pick(3)), true, 1};  // the usual formats, mostly clean
+    const int glitchiness = seed % 3 == 0 ? 1000 : 12;
+
+    // The line as run ends; an end equal to the one before is an empty run.
+    std::vector<int64_t> ends;
+    int64_t now = 0;
+    int level = 1;
+    auto hold = [&](int Level, int64_t Duration) {
+      if (Duration <= 0) return;
+      if (Level != level) {
+        ends.push_back(now - 1);
+        level = Level;
+      }
+      now += Duration;
+    };
+    auto bit = [&](int Level) {
+      const int64_t length = pick(glitchiness) == 0 ? P / 2 + pick(P) : P;  // a bit of the wrong length
+      if (pick(glitchiness) == 0) {  // a glitch inside the bit
+        const int64_t at = pick(length);
+        const int64_t width = 1 + pick(P / 4);
+        hold(Level, at);
+        hold(1 - Level, width);
+        hold(Level, length - at - width);
+      } else {
+        hold(Level, length);
+      }
+      if (pick(glitchiness) == 0 && !ends.empty()) ends.push_back(ends.back());  // an empty run
+    };
+    hold(1, pick(3 * P));
+    for (int c = 0; c < 300; ++c) {
+      const uint32_t value = rng();
+      bit(0);
+      for (int i = 0; i < f.DataBits; ++i) bit((value >> i) & 1);
+      if (f.Parity != 0) bit(static_cast<int>(pick(2)));
+      for (int i = 0; i < f.StopBits; ++i) bit(pick(10) == 0 ? 0 : 1);
+      hold(1, pick(4) * P / 2);
+    }
+    // The line may end inside the last frame.
+    const int64_t last = now - 1 - pick(5 * P);
+    while (!ends.empty() && ends.back() >= last) ends.pop_back();
+    ends.push_back(last);
+
+    std::vector<int64_t> runs[2];
+    std::vector<uint32_t> values[2];
+    std::vector<std::pair<int64_t, int64_t>> ranges[2];
+    for (int whole = 0; whole < 2; ++whole) {
+      TWaveFormList list;
+      TWaveForm* rxd = list.AddSignal();
+      rxd->Data->RunEnds = ends;
+      TWaveForm* bus = list.AddBusTrace();
+      bus->Decoder = ProtocolRegistry().FindByName("aser_1")->CreateForBus(nullptr, bus);
+      Apply(*ASer(bus), {1e9f, f});
+      ASer(bus)->WholeFrames = whole != 0;
+      bus->Data->Sources = {rxd};
+      bus->Decoder->Decode();
+      runs[whole] = bus->Data->RunEnds.ToVector();
+      values[whole] = bus->Data->BusValues;
+      int64_t start = 0, end = 0;
+      for (int32_t i = 0; bus->Decoder->GetItemRange(i, start, end); ++i) ranges[whole].emplace_back(start, end);
+    }
+    EXPECT_GT(values[1].size(), 100u);
+    EXPECT_EQ(runs[1], runs[0]);
+    EXPECT_EQ(values[1], values[0]);
+    EXPECT_EQ(ranges[1], ranges[0]);
+  }
 }
 
 }  // namespace

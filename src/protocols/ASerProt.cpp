@@ -58,8 +58,7 @@ struct TSampleWalk {
   int Level(int64_t T) {
     // Between two samples a clean line changes at most once; whether it did is
     // as random as the data, so that step is taken with masks, not a branch.
-    // (Times stay far below 2^62: the difference cannot overflow.)
-    const int64_t next = (E0 - T) >> 63;
+    const int64_t next = -static_cast<int64_t>(E0 < T);
     Run -= static_cast<size_t>(next);
     E0 ^= (E0 ^ E1) & next;
     E1 ^= (E1 ^ E2) & next;

@@ -45,25 +45,29 @@ void TParallelProt::Decode() {
   // position and reads low; it does not limit the runs.
   struct TLine {
     const int64_t* Ends;
-    size_t Count;
     size_t Index;  // the line's run at the current instant
     int64_t End;   // its end; at first the largest time, so that the first step starts at run 0
     uint32_t Bit;  // 0 for a source beyond bit 31: it shifts out of the value
   };
   std::vector<TLine> lines;
+  // The bus stops where a line has no run left: after the earliest of the
+  // lines' last run ends. Up to it every line has a run that reaches any
+  // instant, so no step below runs past the end of a line.
+  int64_t lastTime = INT64_MAX;
   const auto& sources = bus->Sources;
   for (size_t i = 0; i < sources.size(); ++i)
     if (sources[i]) {
       const TRunEnds& ends = sources[i]->Data->RunEnds;
-      lines.push_back({ends.data(), ends.size(), 0, INT64_MAX, i < 32 ? uint32_t{1} << i : 0});
+      if (ends.empty()) return;
+      lines.push_back({ends.data(), 0, INT64_MAX, i < 32 ? uint32_t{1} << i : 0});
+      lastTime = std::min(lastTime, ends.back());
     }
   if (lines.empty()) return;
 
   // Every bus run starts at the instant after the previous run end (time 0
   // for the first): each line moves on to its first run that reaches that
   // instant, and its level there is the parity of the run index. The bus run
-  // lasts until the earliest of the lines' run ends; the bus stops where a
-  // line has no run left.
+  // lasts until the earliest of the lines' run ends.
   //
   // A line moves at most one run per step unless it holds zero-length runs,
   // so the step is taken without a branch on whether it moves; the random
@@ -72,33 +76,30 @@ void TParallelProt::Decode() {
   // through the bus after every run.
   std::vector<uint32_t> values = std::move(bus->BusValues);
   TRunEnds runEnds = std::move(bus->RunEnds);
-  uint32_t value = 0;
   uint32_t maxValue = 1;
-  int64_t time = 1;
-  for (;;) {
-    int64_t next = INT64_MAX;
-    bool ended = false;
-    for (TLine& line : lines) {
-      size_t k = line.Index + (line.End < time);
-      if (k >= line.Count) {
-        ended = true;
-        break;
-      }
-      int64_t end = line.Ends[k];
-      while (end < time) {  // zero-length runs, and the runs before time 1
-        if (++k == line.Count) break;
-        end = line.Ends[k];
-      }
-      if (k == line.Count) {
-        ended = true;
-        break;
-      }
-      line.Index = k;
-      line.End = end;
-      value = (value & ~line.Bit) | (k % 2 ? line.Bit : 0);
-      next = std::min(next, end);
+  TLine* const line = lines.data();
+  const size_t n = lines.size();
+  for (int64_t time = 1; time <= lastTime;) {
+    uint32_t value = 0;
+    auto step = [&](TLine& l) {
+      size_t k = l.Index + (l.End < time ? 1 : 0);
+      int64_t end = l.Ends[k];
+      while (end < time) end = l.Ends[++k];  // zero-length runs, and the runs before time 1
+      l.Index = k;
+      l.End = end;
+      value |= l.Bit & (0 - static_cast<uint32_t>(k & 1));
+      return end;
+    };
+    // The earliest end as two interleaved minima: half as long a chain of
+    // dependent compares.
+    int64_t even = INT64_MAX, odd = INT64_MAX;
+    size_t i = 0;
+    for (; i + 1 < n; i += 2) {
+      even = std::min(even, step(line[i]));
+      odd = std::min(odd, step(line[i + 1]));
     }
-    if (ended) break;
+    if (i < n) even = std::min(even, step(line[i]));
+    const int64_t next = std::min(even, odd);
     values.push_back(value);
     runEnds.push_back(next);
     maxValue = std::max(maxValue, value);

@@ -194,7 +194,9 @@ void TASerProt::DecodePass1(const TWaveFormData* RxD, int64_t End) {
   CurTime = 0;
   EndTime = End;
   const auto& ends = RxD->RunEnds;
+  // A negative end (only in a damaged store) leaves every frame to the general steps.
   SafeEnd = WholeFrames && ends.size() >= 3 ? std::min(End, ends[ends.size() - 3]) : -1;
+  if (SafeEnd < 0) SafeEnd = std::numeric_limits<int64_t>::min();
   LastE = -1;
   int step = stDetectH;
   while (step != stDone) {
@@ -353,8 +355,13 @@ void TASerProt::AddItem(uint8_t Value, uint8_t Flags, int64_t StartTime, int64_t
 // of the line, an empty run where the search for a start bit or a high level
 // would step, or a low run that already served as a start bit. It then returns
 // the step the general path goes on with, the members set as that step expects.
+//
+// No run index it reads goes beyond the line's third last run plus two, even
+// when a damaged store holds run ends out of order: the searches stop at that
+// run, whose end is at or after SafeEnd, and every run found is checked.
 int TASerProt::DecodeFrames() {
   const int64_t* ends = RxDLine.Ends;
+  const size_t count = RxDLine.Count;
   size_t run = static_cast<size_t>(RxDLine.Index);
   int64_t cur = CurTime;
   int64_t lastE = LastE;
@@ -367,11 +374,12 @@ int TASerProt::DecodeFrames() {
     return R;
   };
   int step = stDetectS;
-  while (cur < SafeEnd) {
+  while (cur < SafeEnd && run + 2 < count) {
     if (step == stDetectH) {
       // The high run after cur: the next run when cur + 1 falls in a low one.
       size_t h = runAt(run, cur + 1);
       h += 1 - (h & 1);
+      if (h + 2 >= count || ends[h - 1] >= SafeEnd) break;
       const int64_t start = ends[h - 1] + 1;
       if (ends[h] < start) break;
       if (start > cur) AddItem(0, asIdle, cur, start);
@@ -383,8 +391,10 @@ int TASerProt::DecodeFrames() {
     // The start bit: the low run after cur.
     size_t s = runAt(run, cur + 1);
     s += s & 1;
-    const int64_t e = s == 0 ? 0 : ends[s - 1] + 1;
-    if (ends[s] < e || e <= lastE || e > SafeEnd - FrameLast) break;
+    const int64_t before = s == 0 ? -1 : ends[s - 1];
+    if (s + 2 >= count || before >= SafeEnd - FrameLast) break;  // the frame would reach past SafeEnd
+    const int64_t e = before + 1;
+    if (ends[s] < e || e <= lastE) break;
     if (e > cur) AddItem(0, asIdle, cur, e);
 
     TSampleWalk walk(ends, s);

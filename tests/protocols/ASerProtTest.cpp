@@ -664,4 +664,31 @@ TEST(ASerProt, WholeFramesMatchTheGeneralSteps) {
   }
 }
 
+// A damaged store may hold run ends out of order, negative or at the largest
+// time; decoding it reads nothing outside the line and ends.
+TEST(ASerProt, RunEndsOutOfOrderAreReadSafely) {
+  std::mt19937_64 rng(3);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<int64_t> ends;
+    int64_t t = 0;
+    for (int i = 0; i < 400; ++i) {
+      t += static_cast<int64_t>(rng() % 3000);
+      ends.push_back(t);
+    }
+    for (int i = 0; i < 1 + round % 5; ++i) {
+      const int64_t odd[] = {0, -1, -5000, INT64_MIN, INT64_MAX, static_cast<int64_t>(rng() % 600000)};
+      ends[rng() % ends.size()] = odd[rng() % 6];
+    }
+    TWaveFormList list;
+    TWaveForm* rxd = list.AddSignal();
+    rxd->Data->RunEnds = ends;
+    TWaveForm* bus = list.AddBusTrace();
+    bus->Decoder = ProtocolRegistry().FindByName("aser_1")->CreateForBus(nullptr, bus);
+    Apply(*ASer(bus), {1e9f, {8, static_cast<int>(round % 3), true, 1}});
+    bus->Data->Sources = {rxd};
+    bus->Decoder->Decode();
+    EXPECT_EQ(bus->Data->RunEnds.size(), bus->Data->BusValues.size());
+  }
+}
+
 }  // namespace

@@ -41,9 +41,20 @@ struct TASerBus {
 
   TASerBus(const TLines& Wave, const TSettings& S) {
     RxD = Wave.AddTo(List, {"RxD"})[0];
+    Attach(S, true);
+  }
+  // RxD straight from run ends, which may hold what a wave cannot (empty or
+  // unordered runs); WholeFrames off makes every character take the general steps.
+  TASerBus(const std::vector<int64_t>& Ends, const TSettings& S, bool WholeFrames) {
+    RxD = List.AddSignal();
+    RxD->Data->RunEnds = Ends;
+    Attach(S, WholeFrames);
+  }
+  void Attach(const TSettings& S, bool WholeFrames) {
     Bus = List.AddBusTrace();
     Bus->Decoder = ProtocolRegistry().FindByName("aser_1")->CreateForBus(nullptr, Bus);
     Apply(*ASer(Bus), S);
+    ASer(Bus)->WholeFrames = WholeFrames;
     Bus->Data->Sources = {RxD};
     Redecode();
   }
@@ -643,19 +654,11 @@ TEST(ASerProt, WholeFramesMatchTheGeneralSteps) {
     std::vector<uint32_t> values[2];
     std::vector<std::pair<int64_t, int64_t>> ranges[2];
     for (int whole = 0; whole < 2; ++whole) {
-      TWaveFormList list;
-      TWaveForm* rxd = list.AddSignal();
-      rxd->Data->RunEnds = ends;
-      TWaveForm* bus = list.AddBusTrace();
-      bus->Decoder = ProtocolRegistry().FindByName("aser_1")->CreateForBus(nullptr, bus);
-      Apply(*ASer(bus), {1e9f, f});
-      ASer(bus)->WholeFrames = whole != 0;
-      bus->Data->Sources = {rxd};
-      bus->Decoder->Decode();
-      runs[whole] = bus->Data->RunEnds.ToVector();
-      values[whole] = bus->Data->BusValues;
+      TASerBus d(ends, {1e9f, f}, whole != 0);
+      runs[whole] = d.Bus->Data->RunEnds.ToVector();
+      values[whole] = d.Bus->Data->BusValues;
       int64_t start = 0, end = 0;
-      for (int32_t i = 0; bus->Decoder->GetItemRange(i, start, end); ++i) ranges[whole].emplace_back(start, end);
+      for (int32_t i = 0; d.Bus->Decoder->GetItemRange(i, start, end); ++i) ranges[whole].emplace_back(start, end);
     }
     EXPECT_GT(values[1].size(), 100u);
     EXPECT_EQ(runs[1], runs[0]);
@@ -679,15 +682,8 @@ TEST(ASerProt, RunEndsOutOfOrderAreReadSafely) {
       const int64_t odd[] = {0, -1, -5000, INT64_MIN, INT64_MAX, static_cast<int64_t>(rng() % 600000)};
       ends[rng() % ends.size()] = odd[rng() % 6];
     }
-    TWaveFormList list;
-    TWaveForm* rxd = list.AddSignal();
-    rxd->Data->RunEnds = ends;
-    TWaveForm* bus = list.AddBusTrace();
-    bus->Decoder = ProtocolRegistry().FindByName("aser_1")->CreateForBus(nullptr, bus);
-    Apply(*ASer(bus), {1e9f, {8, static_cast<int>(round % 3), true, 1}});
-    bus->Data->Sources = {rxd};
-    bus->Decoder->Decode();
-    EXPECT_EQ(bus->Data->RunEnds.size(), bus->Data->BusValues.size());
+    TASerBus d(ends, {1e9f, {8, static_cast<int>(round % 3), true, 1}}, true);
+    EXPECT_EQ(d.Bus->Data->RunEnds.size(), d.Bus->Data->BusValues.size());
   }
 }
 

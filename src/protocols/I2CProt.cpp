@@ -115,45 +115,68 @@ int TI2CProt::DetectS() {
 }
 
 int TI2CProt::ReadByte() {
+  // The loop runs on copies of the cursors, the time and the levels, which
+  // the compiler can keep in registers; they are written back on the way out.
+  TLineCursor scl = SCLLine, sda = SDALine;
+  int64_t cur = CurTime;
+  int sclLevel = SCLLevel, sdaLevel = SDALevel;
+  const int64_t endTime = EndTime;
+  auto nextSegment = [&] {  // NextSegment on the copies
+    if (cur >= endTime) return false;
+    ++cur;
+    sdaLevel = sda.Level(cur);
+    sclLevel = scl.Level(cur);
+    if (sdaLevel < 0 || sclLevel < 0) return false;
+    cur = std::min(scl.End(), sda.End());
+    return true;
+  };
+  auto leave = [&](int Step) {
+    SCLLine = scl;
+    SDALine = sda;
+    CurTime = cur;
+    SCLLevel = sclLevel;
+    SDALevel = sdaLevel;
+    return Step;
+  };
   enum { WAIT, ZERO, ONE, HELD } state = WAIT;
   int remaining = 8;
-  int64_t t0 = CurTime;
-  while (NextSegment()) {
+  int64_t t0 = cur;
+  while (nextSegment()) {
     switch (state) {
       case WAIT:
-        t0 = CurTime;
-        if (SCLLevel) state = SDALevel ? ONE : ZERO;
+        t0 = cur;
+        if (sclLevel) state = sdaLevel ? ONE : ZERO;
         break;
       case ZERO:
-        if (SCLLevel && !SDALevel) {
-          t0 = CurTime;
-        } else if (SCLLevel) {  // SDA rose while SCL high: stop condition
+        if (sclLevel && !sdaLevel) {
+          t0 = cur;
+        } else if (sclLevel) {  // SDA rose while SCL high: stop condition
           if (remaining > 0 && remaining < 8) {
             Add(CurByte, i2Incomplete, t0, true);
           } else {
             ItemFlags |= i2Stop;
             Add(CurByte, ItemFlags, t0, true);
           }
-          return stDetectS;
+          return leave(stDetectS);
         } else {  // bit 0
           CurByte = static_cast<uint8_t>(CurByte * 2);
           ItemFlags |= i2Incomplete;
           if (--remaining > 0)
             state = WAIT;
           else
-            return stDetectACK;
+            return leave(stDetectACK);
         }
         break;
       case ONE:
-        if (SCLLevel && SDALevel) {
-          t0 = CurTime;
-        } else if (SCLLevel) {  // SDA fell while SCL high: repeated start
+        if (sclLevel && sdaLevel) {
+          t0 = cur;
+        } else if (sclLevel) {  // SDA fell while SCL high: repeated start
           if (remaining == 8)
             Add(0, i2Idle, t0, true);
           else
             Add(CurByte, ItemFlags, t0, true);  // the cut-off byte, flagged incomplete
-          Add(0, i2Start, CurTime, true);
-          TransStart = CurTime;
+          Add(0, i2Start, cur, true);
+          TransStart = cur;
           ItemFlags |= i2Control;
           state = HELD;
         } else {  // bit 1
@@ -162,23 +185,23 @@ int TI2CProt::ReadByte() {
           if (--remaining > 0)
             state = WAIT;
           else
-            return stDetectACK;
+            return leave(stDetectACK);
         }
         break;
       case HELD:
-        if (SCLLevel && !SDALevel) {
+        if (sclLevel && !sdaLevel) {
           // the repeated start is held
-        } else if (SCLLevel) {  // stop right after the repeated start
+        } else if (sclLevel) {  // stop right after the repeated start
           ItemFlags |= i2Stop;
-          Add(CurByte, ItemFlags, CurTime, true);
-          return stDetectS;
+          Add(CurByte, ItemFlags, cur, true);
+          return leave(stDetectS);
         } else {
-          return stReadByte;  // a fresh byte
+          return leave(stReadByte);  // a fresh byte
         }
         break;
     }
   }
-  return stDone;
+  return leave(stDone);
 }
 
 int TI2CProt::DetectACK() {

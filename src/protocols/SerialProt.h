@@ -42,7 +42,11 @@ struct TLineCursor {
         return static_cast<int>(lo % 2);
       }
     }
-    return Seek(lo, Time);
+    // The rare far step takes and gives plain values, so that a cursor held
+    // in a decoder's locals can stay in registers.
+    const size_t found = Seek(Ends, Count, lo, Time);
+    Index = static_cast<int32_t>(found);
+    return found < Count ? static_cast<int>(found % 2) : -1;
   }
   // End of the run at Index; only after Level found one.
   int64_t End() const { return Ends[Index]; }
@@ -60,13 +64,10 @@ struct TLineCursor {
   }
 
 private:
-  // The run for Time at or after lo, where Ends[lo] < Time or lo is the end.
-  int Seek(size_t lo, int64_t Time) {
-    const size_t n = Count;
-    if (lo >= n) {
-      Index = static_cast<int32_t>(n);
-      return -1;
-    }
+  // The first run at or after lo that ends at or after Time, n when there is
+  // none; Ends[lo] < Time or lo is the end.
+  static size_t Seek(const int64_t* Ends, size_t n, size_t lo, int64_t Time) {
+    if (lo >= n) return n;
     // Ends[lo] < Time: gallop for an upper bound, then bisect.
     size_t step = 1;
     size_t hi = lo + 1;
@@ -82,8 +83,7 @@ private:
       else
         hi = mid;
     }
-    Index = static_cast<int32_t>(hi);
-    return hi < n ? static_cast<int>(hi % 2) : -1;
+    return hi;
   }
 };
 

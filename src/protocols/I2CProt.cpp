@@ -121,15 +121,7 @@ int TI2CProt::ReadByte() {
   int64_t cur = CurTime;
   int sclLevel = SCLLevel, sdaLevel = SDALevel;
   const int64_t endTime = EndTime;
-  auto nextSegment = [&] {  // NextSegment on the copies
-    if (cur >= endTime) return false;
-    ++cur;
-    sdaLevel = sda.Level(cur);
-    sclLevel = scl.Level(cur);
-    if (sdaLevel < 0 || sclLevel < 0) return false;
-    cur = std::min(scl.End(), sda.End());
-    return true;
-  };
+  auto nextSegment = [&] { return NextStretch(scl, sda, cur, sclLevel, sdaLevel, endTime); };
   auto leave = [&](int Step) {
     SCLLine = scl;
     SDALine = sda;

@@ -44,7 +44,9 @@ protected:
 private:
   enum TStep : int { stReadByte = 0, stDone = 1, stDetectACK = 3, stDetectS = 4, stDetect11 = 5, stLogicCTRL = 6 };
 
-  bool NextSegment();
+  bool NextSegment() { return NextStretch(SCLLine, SDALine, CurTime, SCLLevel, SDALevel, EndTime); }
+  static bool NextStretch(TLineCursor& SCL, TLineCursor& SDA, int64_t& Time, int& SCLLevel, int& SDALevel,
+                          int64_t EndTime);
   void Add(uint8_t Value, uint8_t Flags, int64_t EndTime, bool Reset);
   int Detect11();
   int DetectS();
@@ -61,13 +63,15 @@ private:
 };
 
 // One stretch in which both lines are constant: the levels at its first
-// instant, CurTime left at its last instant.
-inline bool TI2CProt::NextSegment() {
-  if (CurTime >= EndTime) return false;  // CurTime + 1 would lie beyond the end
-  ++CurTime;
-  SDALevel = SDALine.Level(CurTime);
-  SCLLevel = SCLLine.Level(CurTime);
+// instant, Time left at its last instant. It works on whatever cursors it is
+// given, so that a loop can run it on copies held in locals.
+inline bool TI2CProt::NextStretch(TLineCursor& SCL, TLineCursor& SDA, int64_t& Time, int& SCLLevel, int& SDALevel,
+                                  int64_t EndTime) {
+  if (Time >= EndTime) return false;  // Time + 1 would lie beyond the end
+  ++Time;
+  SDALevel = SDA.Level(Time);
+  SCLLevel = SCL.Level(Time);
   if (SDALevel < 0 || SCLLevel < 0) return false;
-  CurTime = std::min(SCLLine.End(), SDALine.End());
+  Time = std::min(SCL.End(), SDA.End());
   return true;
 }

@@ -130,8 +130,36 @@ int TI2CProt::ReadByte() {
     SDALevel = sdaLevel;
     return Step;
   };
-  enum { WAIT, ZERO, ONE, HELD } state = WAIT;
   int remaining = 8;
+  // Clean bits are taken straight from the run ends: the clock's next high run
+  // is not empty, data holds one level over all of it, and the clock's run
+  // after it is low and not empty. The stretch loop below would find just
+  // this bit there and nothing else. The byte's last bit, and the first bit
+  // that is not clean, go through that loop, from where the bit began.
+  while (WholeBits && remaining > 1 && cur < endTime) {
+    const TLineCursor sclBefore = scl, sdaBefore = sda;
+    const int64_t t = cur + 1;
+    const int level = scl.Level(t);
+    size_t high = static_cast<size_t>(scl.Index);
+    int64_t rise = t;
+    if (level == 0) {  // the clock is low at t: its high run comes next
+      ++high;
+      rise = scl.End() + 1;
+    }
+    const int64_t highEnd = high + 1 < scl.Count ? scl.Ends[high] : -1;
+    const int data = level >= 0 && highEnd >= rise && scl.Ends[high + 1] > highEnd ? sda.Level(rise) : -1;
+    if (data < 0 || sda.End() < highEnd) {
+      scl = sclBefore;
+      sda = sdaBefore;
+      break;
+    }
+    CurByte = static_cast<uint8_t>(CurByte * 2 + data);
+    ItemFlags |= i2Incomplete;
+    --remaining;
+    scl.Index = static_cast<int32_t>(high);
+    cur = highEnd;
+  }
+  enum { WAIT, ZERO, ONE, HELD } state = WAIT;
   int64_t t0 = cur;
   while (nextSegment()) {
     switch (state) {

@@ -26,6 +26,9 @@ public:
   explicit TI2CProt(const TProtInfo& Info);
 
   TI2CProtFrame* Frame = nullptr;
+  // Clean bits are read straight from the run ends; off, every bit goes
+  // through the stretch loop (tests compare the two).
+  bool WholeBits = true;
 
   void ShowSettings(TBusDialog& ADialog) override;
   void SettingsToDialog(TBusDialog& ADialog) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "I2CWave.h"
 #include "protocols/I2CProt.h"
@@ -242,6 +243,63 @@ TEST(I2CProt, EmptyClockLineDecodesNothing) {
   d.Bus->DecodeIfChanged();
   EXPECT_EQ(d.Bus->Data->RunCount(), 0);
   EXPECT_FALSE(d.Bus->Data->SourcesChanged);
+}
+
+// Clean bits are read straight from the run ends. On random lines where the
+// data changes while the clock is high (starts, stops, repeated starts in the
+// middle of a byte), with glitches on both lines and empty runs, that must give
+// exactly what the stretch loop gives for every bit.
+TEST(I2CProt, WholeBitsMatchTheStretchLoop) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const uint32_t rare = seed % 2 ? 40 : 8;  // mostly clean traffic, or a busy mess
+    std::vector<int64_t> ends[2];             // SCL, SDA; both start low at 0
+    int level[2] = {0, 0};
+    int64_t now = 0;
+    auto set = [&](int Line, int Level) {
+      if (Level == level[Line]) return;
+      ends[Line].push_back(now - 1);
+      level[Line] = Level;
+    };
+    for (int step = 0; step < 4000; ++step) {
+      now += 1 + static_cast<int64_t>(rng() % 50);
+      const uint32_t r = rng() % rare;
+      if (r == 0) {
+        set(1, 1 - level[1]);  // data changes whatever the clock does
+      } else if (r == 1) {
+        for (int line = 0; line < 2; ++line)
+          if (!ends[line].empty() && rng() % 2) ends[line].push_back(ends[line].back());  // an empty run
+      } else if (level[0] == 0 && rng() % 2) {
+        set(1, static_cast<int>(rng() % 2));  // data set up while the clock is low
+        now += 1 + static_cast<int64_t>(rng() % 20);
+        set(0, 1);
+      } else {
+        set(0, 1 - level[0]);
+      }
+    }
+    for (auto& line : ends) line.push_back(now + 100);
+
+    std::vector<int64_t> runs[2];
+    std::vector<uint32_t> values[2];
+    for (int whole = 0; whole < 2; ++whole) {
+      TWaveFormList list;
+      TWaveForm* scl = list.AddSignal();
+      TWaveForm* sda = list.AddSignal();
+      scl->Data->RunEnds = ends[0];
+      sda->Data->RunEnds = ends[1];
+      TWaveForm* bus = list.AddBusTrace();
+      bus->Decoder = ProtocolRegistry().FindByName("i2cx_i2c")->CreateForBus(nullptr, bus);
+      dynamic_cast<TI2CProt&>(*bus->Decoder).WholeBits = whole != 0;
+      bus->Data->Sources = {scl, sda};
+      bus->Decoder->Decode();
+      runs[whole] = bus->Data->RunEnds.ToVector();
+      values[whole] = bus->Data->BusValues;
+    }
+    EXPECT_GT(values[1].size(), 50u);
+    EXPECT_EQ(runs[1], runs[0]);
+    EXPECT_EQ(values[1], values[0]);
+  }
 }
 
 }  // namespace

@@ -340,13 +340,7 @@ void TASerProt::Complete(uint8_t Flags) {
 }
 
 void TASerProt::AddItem(uint8_t Value, uint8_t Flags, int64_t StartTime, int64_t EndTime) {
-  if (KeepsItems()) {
-    AddPass1Item(Value, Flags, StartTime, EndTime);
-    return;
-  }
-  uint32_t code = 0;
-  TASerProt::ItemCode({Value, Flags, StartTime, EndTime}, code);
-  AddItemCode(code, EndTime);
+  AddCodedItem(*this, Value, Flags, StartTime, EndTime);
 }
 
 // The steps from DetectS through Complete, and DetectH after a fault, for

@@ -69,7 +69,7 @@ void TI2CProt::DecodePass1(const TWaveFormData* SCL, const TWaveFormData* SDA, i
 
 
 void TI2CProt::Add(uint8_t Value, uint8_t Flags, int64_t ItemEnd, bool Reset) {
-  AddPass1Item(Value, Flags, TransStart, ItemEnd);
+  AddCodedItem(*this, Value, Flags, TransStart, ItemEnd);
   if (Reset) {
     CurByte = 0;
     ItemFlags = 0;

@@ -36,6 +36,8 @@ public:
   bool FirstPass() override;
   bool ItemCode(const TProtItem& Item, uint32_t& Code) const override;
   bool StreamsItems() const override { return true; }
+  // A byte and its acknowledge take nine clock cycles, eighteen clock runs.
+  size_t ExpectedItems() const override { return SCLLine.Count / 8; }
   std::string ItemText(uint32_t Code, int Radix) override;
 
   // The two passes, from time 0 to End (the last run end of SCL).

@@ -1,5 +1,7 @@
 #include "protocols/SerialProt.h"
 
+#include <algorithm>
+
 #include "model/WaveForm.h"
 #include "protocols/BusDialog.h"
 
@@ -68,8 +70,9 @@ void TSerialProt::BeginPass2() {
   ++data->Revision;
   data->ScanIndex = 0;
   data->SourcesChanged = false;
-  data->RunEnds.reserve(Records.size());
-  data->BusValues.reserve(Records.size());
+  const size_t expected = std::max(Records.size(), ExpectedItems());
+  data->RunEnds.reserve(expected);
+  data->BusValues.reserve(expected);
 }
 
 void TSerialProt::EndPass2() { Owner->Data->ScanIndex = Owner->Data->RunCount(); }

@@ -118,6 +118,9 @@ protected:
   // True when TakeItem needs no item list: the items are then written to the
   // bus as the first pass finds them, and none is kept.
   virtual bool StreamsItems() const { return false; }
+  // About how many items a streaming decode will write, for reserving the
+  // bus's arrays once rather than growing them; 0 when unknown.
+  virtual size_t ExpectedItems() const { return 0; }
   // False while the items go straight to the bus.
   bool KeepsItems() const { return !Streaming; }
 
@@ -144,14 +147,21 @@ protected:
     TakeItem({Value, Flags, StartTime, EndTime});
   }
 
-  // An item's code straight to the bus while the items stream, for a decoder
-  // that makes the code itself rather than through TakeItem.
-  void AddItemCode(uint32_t Code, int64_t EndTime) {
+  // As AddPass1Item, for a decoder that keeps the default TakeItem: while the
+  // items stream, Decoder's own ItemCode makes the code, called directly
+  // rather than through two virtual calls per item.
+  template <class TDecoder>
+  void AddCodedItem(const TDecoder& Decoder, uint8_t Value, uint8_t Flags, int64_t StartTime, int64_t EndTime) {
+    if (!Streaming) {
+      Records.push_back({Value, Flags, StartTime, EndTime});
+      return;
+    }
     if (!Streamed) {
       BeginPass2();
       Streamed = true;
     }
-    AddData(Code, EndTime);
+    uint32_t code = 0;
+    if (Decoder.TDecoder::ItemCode({Value, Flags, StartTime, EndTime}, code)) AddData(code, EndTime);
   }
 
   // Second pass: empty the owner store, append one run per item, finish.

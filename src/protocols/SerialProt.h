@@ -136,15 +136,8 @@ protected:
   void FourLinesFromFrame(TFourLineFrame& Frame);
 
   void AddPass1Item(uint8_t Value, uint8_t Flags, int64_t StartTime, int64_t EndTime) {
-    if (!Streaming) {
-      Records.push_back({Value, Flags, StartTime, EndTime});
-      return;
-    }
-    if (!Streamed) {
-      BeginPass2();
-      Streamed = true;
-    }
-    TakeItem({Value, Flags, StartTime, EndTime});
+    const TProtItem item{Value, Flags, StartTime, EndTime};
+    if (Streams(item)) TakeItem(item);
   }
 
   // As AddPass1Item, for a decoder that keeps the default TakeItem: while the
@@ -152,16 +145,9 @@ protected:
   // rather than through two virtual calls per item.
   template <class TDecoder>
   void AddCodedItem(const TDecoder& Decoder, uint8_t Value, uint8_t Flags, int64_t StartTime, int64_t EndTime) {
-    if (!Streaming) {
-      Records.push_back({Value, Flags, StartTime, EndTime});
-      return;
-    }
-    if (!Streamed) {
-      BeginPass2();
-      Streamed = true;
-    }
+    const TProtItem item{Value, Flags, StartTime, EndTime};
     uint32_t code = 0;
-    if (Decoder.TDecoder::ItemCode({Value, Flags, StartTime, EndTime}, code)) AddData(code, EndTime);
+    if (Streams(item) && Decoder.TDecoder::ItemCode(item, code)) AddData(code, EndTime);
   }
 
   // Second pass: empty the owner store, append one run per item, finish.
@@ -174,6 +160,20 @@ protected:
   void EndPass2();
 
 private:
+  // False when Item is kept for the second pass; true while the items stream,
+  // the bus emptied for them at the first one.
+  bool Streams(const TProtItem& Item) {
+    if (!Streaming) {
+      Records.push_back(Item);
+      return false;
+    }
+    if (!Streamed) {
+      BeginPass2();
+      Streamed = true;
+    }
+    return true;
+  }
+
   bool Streaming = false;  // items go to the bus as they are found
   bool Streamed = false;   // ... and the bus was emptied for them
 };

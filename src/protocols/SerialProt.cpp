@@ -75,7 +75,17 @@ void TSerialProt::BeginPass2() {
   data->BusValues.reserve(expected);
 }
 
-void TSerialProt::EndPass2() { Owner->Data->ScanIndex = Owner->Data->RunCount(); }
+void TSerialProt::EndPass2() {
+  TWaveFormData* data = Owner->Data;
+  data->ScanIndex = data->RunCount();
+  // Room reserved from an estimate far above what came (a clock without
+  // traffic) is given back.
+  const size_t count = data->RunEnds.size();
+  if (ExpectedItems() > count + count / 4) {
+    data->RunEnds.shrink_to_fit();
+    data->BusValues.shrink_to_fit();
+  }
+}
 
 void TSerialProt::FourLinesToFrame(TFourLineFrame& Frame) const {
   if (!Owner) return;

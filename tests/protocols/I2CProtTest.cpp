@@ -302,4 +302,21 @@ TEST(I2CProt, WholeBitsMatchTheStretchLoop) {
   }
 }
 
+// The bus's arrays are reserved from the clock's run count; a clock running
+// without traffic must not leave that room held by a bus of a few runs.
+TEST(I2CProt, ReservedRoomFollowsWhatCame) {
+  TWaveFormList list;
+  TWaveForm* scl = list.AddSignal();
+  TWaveForm* sda = list.AddSignal();
+  std::vector<int64_t> clock;
+  for (int64_t i = 0; i < 80000; ++i) clock.push_back(10 * i + 9);
+  scl->Data->RunEnds = clock;
+  sda->Data->RunEnds = {5, clock.back()};  // low, then high to the end: no start ever
+  TWaveForm* bus = AddDecodedBus(list, "i2cx_i2c", {scl, sda});
+  const TWaveFormData& data = *bus->Data;
+  EXPECT_LT(data.RunCount(), 10);
+  EXPECT_LE(data.RunEnds.capacity(), 16u);
+  EXPECT_LE(data.BusValues.capacity(), 16u);
+}
+
 }  // namespace

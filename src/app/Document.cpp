@@ -1,6 +1,7 @@
 #include "app/Document.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "model/ClipboardService.h"
@@ -502,6 +503,9 @@ std::string TDocument::HandOverCapture(const uint8_t* Buffer, size_t Size, doubl
   if (std::string refused = TWaveFormList::CheckCapture(Rate, Format); !refused.empty()) return refused;
   const std::string error = Traces.LoadCapture(Buffer, Size, Rate, Format);
   Traces.EndTime = Traces.ComputeEndTime();
+  // Rate is in MHz; kept when it is a whole number of Hz.
+  const double hz = std::round(Rate * 1e6);
+  SampleRate = hz >= 1 && hz <= 1e12 && std::fabs(Rate * 1e6 - hz) < 1e-3 ? static_cast<uint64_t>(hz) : 0;
   DecodeBuses();
   // The old steps describe samples that are gone.
   EditHistory.Reset(EditHistory.Capacity);

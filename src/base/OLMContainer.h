@@ -29,6 +29,8 @@ enum TOLMCompKind : uint8_t {
   ckBusProtocol = 8,
   ckStateList = 9,
   ckStateListColumn = 10,
+  // The rate the samples were taken at; readers that do not know it skip it.
+  ckSampleRate = 11,
 };
 
 struct TOLMFileCompID {

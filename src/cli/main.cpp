@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,11 +62,14 @@ constexpr const char* kDecodeHelp =
     "left out): page, bus, start and end time in ps, item code, text.\n";
 
 constexpr const char* kConvertHelp =
-    "Usage: olm convert IN OUT [--page N]\n"
+    "Usage: olm convert IN OUT [--page N] [--rate FREQ]\n"
     "\n"
     "Converts between documents (.olm), value change dumps (.vcd) and sigrok sessions (.sr),\n"
     "each chosen by its extension. From a document, page N (default 1) is written; a\n"
-    "dump or a session holds its signals only.\n";
+    "dump or a session holds its signals only.\n"
+    "  --rate  the sample rate of a session that states none, e.g. 24MHz or 2.4 MHz\n"
+    "A session is written at the rate its samples came at when every edge lies on its\n"
+    "samples, otherwise at the coarsest rate that keeps every edge.\n";
 
 constexpr const char* kExportHelp =
     "Usage: olm export FILE [--page N] [-o OUT]\n"
@@ -102,6 +106,7 @@ struct TArgs {
   std::string Output;
   std::string Second;  // a second file name
   std::string Format = "text";
+  uint64_t RateHz = 0;  // 0: none given
   bool Help = false;
   std::string Error;
 };
@@ -109,7 +114,7 @@ struct TArgs {
 bool IsHelp(const char* arg) { return !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h"); }
 
 TArgs ParseArgs(int argc, char** argv, bool allowPage, bool allowBus, bool allowOutput, bool allowFormat,
-                bool allowSecond) {
+                bool allowSecond, bool allowRate) {
   TArgs a;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -141,6 +146,13 @@ TArgs ParseArgs(int argc, char** argv, bool allowPage, bool allowBus, bool allow
       if (!value(a.Format)) break;
       if (a.Format != "text" && a.Format != "csv") {
         a.Error = "unknown format '" + a.Format + "'";
+        break;
+      }
+    } else if (allowRate && arg == "--rate") {
+      std::string rate;
+      if (!value(rate)) break;
+      if (!ParseSampleRate(rate, a.RateHz)) {
+        a.Error = "invalid sample rate '" + rate + "' (1 Hz to 1 THz, e.g. 24MHz)";
         break;
       }
     } else if (!arg.empty() && arg[0] == '-') {
@@ -251,13 +263,17 @@ int Convert(const TArgs& a) {
     doc = docs.Pages[page - 1].get();
   } else {
     doc = docs.CreatePage();
-    error = in == "vcd" ? ReadVcdFile(a.File, *doc, warnings) : ReadSrFile(a.File, *doc, warnings);
+    error = in == "vcd" ? ReadVcdFile(a.File, *doc, warnings) : ReadSrFile(a.File, *doc, warnings, a.RateHz);
     if (!error.empty()) {
       std::cerr << "olm: " << error << "\n";
+      if (in == "sr" && a.RateHz == 0 && error.rfind("metadata: no samplerate", 0) == 0)
+        std::cerr << "olm: give the rate with --rate FREQ\n";
       return 1;
     }
   }
-  if (!warnings.empty()) std::cerr << "olm: " << warnings << "\n";
+  std::istringstream lines(warnings);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) std::cerr << "olm: " << line << "\n";
   if (out == "olm") {
     if (!SaveDocumentToFile(*doc, a.Second, error)) error = error.empty() ? "cannot write" : error;
   } else {
@@ -449,19 +465,19 @@ int main(int argc, char** argv) {
   struct TCommand {
     const char* Name;
     const char* Help;
-    bool Page, Bus, Output, Format, Second;
+    bool Page, Bus, Output, Format, Second, Rate;
     int (*Run)(const TArgs&);
   } commands[] = {
-      {"info", kInfoHelp, false, false, false, false, false, Info},
-      {"decode", kDecodeHelp, true, true, false, true, false, Decode},
-      {"export", kExportHelp, true, false, true, false, false, Export},
-      {"convert", kConvertHelp, true, false, false, false, true, Convert},
+      {"info", kInfoHelp, false, false, false, false, false, false, Info},
+      {"decode", kDecodeHelp, true, true, false, true, false, false, Decode},
+      {"export", kExportHelp, true, false, true, false, false, false, Export},
+      {"convert", kConvertHelp, true, false, false, false, true, true, Convert},
   };
   if (command == "samples") return Samples(argc, argv);
   if (command == "capture") return Capture(argc, argv);
   for (const auto& c : commands) {
     if (command != c.Name) continue;
-    const TArgs a = ParseArgs(argc, argv, c.Page, c.Bus, c.Output, c.Format, c.Second);
+    const TArgs a = ParseArgs(argc, argv, c.Page, c.Bus, c.Output, c.Format, c.Second, c.Rate);
     if (a.Help) {
       std::cout << c.Help;
       return 0;

@@ -101,6 +101,9 @@ bool LoadFromStream(TDocument& Doc, TStreamReader& Stream, std::string& Error, c
     case ckStateListColumn:
       ReadStateListColumn(Doc, Stream, Error, Header);
       break;
+    case ckSampleRate:
+      ReadSampleRate(Doc, Stream, Error, Header);
+      break;
     case ckPageEnd:
       Doc.FinishLoading();
       break;
@@ -149,6 +152,7 @@ std::string LoadOLMFile(const std::string& FileName, TDocumentHost& Host) {
 bool SaveToStream(TDocument& Doc, TStreamWriter& Stream) {
   WriteToStreamOLMFileCompID(Stream, ccPageStart, 0, 0, OLMRecordVersion);
   WritePageHeader(Stream, Doc);
+  WriteSampleRate(Stream, Doc);
   SaveToStream(Stream, Doc.Traces);
   WriteCursors(Stream, Doc);
   if (!WriteComments(Stream, Doc)) return false;

@@ -58,6 +58,30 @@ bool ReadPageHeader(TStreamReader& Stream, const uint8_t* Header, bool Old) {
   return ReadRecord(Stream, record, Old ? 80 : 84, Header, Old);
 }
 
+constexpr uint32_t kSampleRateRecord = 24;
+constexpr uint64_t kMaxSampleRate = 1'000'000'000'000;  // one sample a picosecond
+
+void WriteSampleRate(TStreamWriter& Stream, const TDocument& Doc) {
+  if (Doc.SampleRate == 0 || Doc.SampleRate > kMaxSampleRate) return;
+  TByteWriter w = StartRecord(Stream, ckSampleRate, kSampleRateRecord);
+  w.Put<uint64_t>(Doc.SampleRate);
+  Stream.PutBlock(w);
+}
+
+void ReadSampleRate(TDocument& Doc, TStreamReader& Stream, std::string& Error, const TOLMFileCompID& Header) {
+  if (Header.Size() != kSampleRateRecord) {
+    SkipOLMComponent(Stream, Header.Size(), Error);
+    return;
+  }
+  std::vector<uint8_t> r;
+  if (!ReadRecord(Stream, r, kSampleRateRecord, Header.Bytes.data(), false)) {
+    Error = OLMMessages::IncorrectSampleRateHeader;
+    return;
+  }
+  const uint64_t rate = GetLE<uint64_t>(r.data() + 16);
+  Doc.SampleRate = rate <= kMaxSampleRate ? rate : 0;
+}
+
 void WriteCursors(TStreamWriter& Stream, const TDocument& Doc) {
   for (int i = 0; i < Doc.Cursors.Count(); ++i) {
     const TCursor& c = *Doc.Cursors[i];

@@ -23,6 +23,42 @@ constexpr uint64_t kWriteMemberBytes = 16 << 20;
 
 using u128 = unsigned __int128;
 
+// The samples of a rate in whole Hz: sample i starts at i * 1e12 / Rate ps,
+// rounded down. A time within a picosecond of a sample's exact start is on the
+// grid, so times a capture rounded to the nearest picosecond are found too.
+struct TSampleGrid {
+  explicit TSampleGrid(uint64_t RateHz)
+      : Rate(RateHz), Period(kPsPerSecond % RateHz == 0 ? kPsPerSecond / RateHz : 0) {}
+
+  int64_t TimeOf(uint64_t Index) const {
+    if (Period) return static_cast<int64_t>(Index * Period);
+    return static_cast<int64_t>(static_cast<u128>(Index) * kPsPerSecond / Rate);
+  }
+
+  // The sample starting at Time; false when none does.
+  bool SampleAt(int64_t Time, uint64_t& Index) const {
+    if (Period) {
+      Index = static_cast<uint64_t>(Time) / Period;
+      return static_cast<uint64_t>(Time) % Period == 0;
+    }
+    const u128 scaled = static_cast<u128>(Time) * Rate;  // Time * 1e12 / period, in ps * Hz
+    const u128 nearest = (scaled + kPsPerSecond / 2) / kPsPerSecond;
+    const u128 exact = nearest * kPsPerSecond;
+    Index = static_cast<uint64_t>(nearest);
+    return (exact > scaled ? exact - scaled : scaled - exact) < Rate;
+  }
+
+  // The sample that brings the level after a run ending at End. A session's
+  // run ends a picosecond before that sample starts; a capture's ends where it
+  // starts, its level showing right after. False when neither is so.
+  bool ChangeAt(int64_t End, uint64_t& Index) const {
+    return (End < INT64_MAX && SampleAt(End + 1, Index)) || SampleAt(End, Index);
+  }
+
+  uint64_t Rate;
+  uint64_t Period;  // 0 when a sample lasts no whole number of ps
+};
+
 struct TZipCloser {
   void operator()(zip_t* Z) const { zip_discard(Z); }
 };
@@ -43,39 +79,6 @@ std::string Lower(std::string S) {
   for (char& c : S)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return S;
-}
-
-// "200 kHz", "1.5 MHz", "1000000": the rate in whole Hz.
-bool ParseSampleRate(const std::string& Text, uint64_t& Hz) {
-  size_t i = 0;
-  u128 whole = 0, fraction = 0, scale = 1;
-  size_t digits = 0;
-  for (; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i, ++digits) {
-    if (digits >= 18) return false;
-    whole = whole * 10 + static_cast<unsigned>(Text[i] - '0');
-  }
-  if (digits == 0) return false;
-  if (i < Text.size() && Text[i] == '.') {
-    ++i;
-    for (size_t f = 0; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i, ++f) {
-      if (f >= 12) return false;
-      fraction = fraction * 10 + static_cast<unsigned>(Text[i] - '0');
-      scale *= 10;
-    }
-  }
-  const std::string unit = Lower(Trim(Text.substr(i)));
-  u128 multiplier;
-  if (unit.empty() || unit == "hz") multiplier = 1;
-  else if (unit == "khz") multiplier = 1'000;
-  else if (unit == "mhz") multiplier = 1'000'000;
-  else if (unit == "ghz") multiplier = 1'000'000'000;
-  else return false;
-  const u128 fracHz = fraction * multiplier;
-  if (fracHz % scale != 0) return false;  // below one Hz
-  const u128 hz = whole * multiplier + fracHz / scale;
-  if (hz == 0 || hz > kPsPerSecond) return false;
-  Hz = static_cast<uint64_t>(hz);
-  return true;
 }
 
 // A small member read whole; Error names it when it is missing or too big.
@@ -144,20 +147,14 @@ bool ParseCount(const std::string& Text, uint64_t Max, uint64_t& Value) {
 class TRunBuilder {
 public:
   TRunBuilder(unsigned UnitSize, uint64_t RateHz, uint64_t MaxRuns)
-      : UnitSize(UnitSize), RateHz(RateHz), MaxRuns(MaxRuns) {
-    Period = kPsPerSecond % RateHz == 0 ? kPsPerSecond / RateHz : 0;
-  }
+      : UnitSize(UnitSize), Grid(RateHz), MaxRuns(MaxRuns) {}
 
   void SetProbe(int Bit, TWaveFormData* Data) {
     Probes[Bit] = Data;
     Mask |= uint64_t{1} << Bit;
   }
 
-  // The start of sample Index; without a whole period, rounded down.
-  int64_t TimeOf(uint64_t Index) const {
-    if (Period) return static_cast<int64_t>(Index * Period);
-    return static_cast<int64_t>(static_cast<u128>(Index) * kPsPerSecond / RateHz);
-  }
+  int64_t TimeOf(uint64_t Index) const { return Grid.TimeOf(Index); }
 
   // Whole samples only; false once the run limit is passed.
   bool Feed(const uint8_t* Data, size_t Samples) {
@@ -225,9 +222,8 @@ private:
   }
 
   unsigned UnitSize;
-  uint64_t RateHz;
+  TSampleGrid Grid;
   uint64_t MaxRuns;
-  uint64_t Period = 0;
   uint64_t Mask = 0;
   uint64_t Previous = 0;
   uint64_t Count = 0;
@@ -237,11 +233,42 @@ private:
 
 }  // namespace
 
-std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& Warnings) {
-  return ReadSrFile(Path, Doc, Warnings, TSrLimits{});
+bool ParseSampleRate(const std::string& Input, uint64_t& Hz) {
+  const std::string Text = Trim(Input);
+  size_t i = 0;
+  u128 whole = 0, fraction = 0, scale = 1;
+  size_t digits = 0;
+  for (; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i, ++digits) {
+    if (digits >= 18) return false;
+    whole = whole * 10 + static_cast<unsigned>(Text[i] - '0');
+  }
+  if (digits == 0) return false;
+  if (i < Text.size() && Text[i] == '.') {
+    ++i;
+    for (size_t f = 0; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i, ++f) {
+      if (f >= 12) return false;
+      fraction = fraction * 10 + static_cast<unsigned>(Text[i] - '0');
+      scale *= 10;
+    }
+  }
+  const std::string unit = Lower(Trim(Text.substr(i)));
+  u128 multiplier;
+  if (unit.empty() || unit == "hz") multiplier = 1;
+  else if (unit == "khz") multiplier = 1'000;
+  else if (unit == "mhz") multiplier = 1'000'000;
+  else if (unit == "ghz") multiplier = 1'000'000'000;
+  else return false;
+  const u128 fracHz = fraction * multiplier;
+  if (fracHz % scale != 0) return false;  // below one Hz
+  const u128 hz = whole * multiplier + fracHz / scale;
+  if (hz == 0 || hz > kPsPerSecond) return false;
+  Hz = static_cast<uint64_t>(hz);
+  return true;
 }
 
-std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& Warnings, const TSrLimits& Limits) {
+
+std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& Warnings, uint64_t RateHz,
+                       const TSrLimits& Limits) {
   int code = 0;
   TZipPtr zip(zip_open(Path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
   if (!zip) {
@@ -253,16 +280,59 @@ std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& War
   }
   std::string error, text;
   if (!ReadTextMember(zip.get(), "version", text, error)) return error;
-  if (Trim(text) != "2") return "version: unsupported version \"" + Trim(text).substr(0, 20) + "\"";
+  // Version 1 differs from 2 only in keeping the samples in one member of the
+  // bare capture name, which the member search below finds.
+  const std::string version = Trim(text);
+  if (version != "1" && version != "2") return "version: unsupported version \"" + version.substr(0, 20) + "\"";
   if (!ReadTextMember(zip.get(), "metadata", text, error)) return error;
   bool found = false;
   auto keys = ParseSection(text, "device 1", found);
   if (!found) return "metadata: no [device 1] section";
 
+  // probeN names bit N-1 (a capture of some channels lists only those),
+  // analogN an analog channel.
+  std::map<uint64_t, std::string> probes;
+  std::vector<std::string> analogNames;
+  for (const auto& [key, value] : keys) {
+    uint64_t n = 0;
+    if (key.rfind("probe", 0) == 0 && ParseCount(key.substr(5), 1'000'000, n)) {
+      if (n == 0) return "metadata: " + key + " is no probe number";
+      probes[n] = value;
+    } else if (key.rfind("analog", 0) == 0 && ParseCount(key.substr(6), 1'000'000, n)) {
+      analogNames.push_back(value);
+    }
+  }
+  uint64_t analog = analogNames.size();
+  if (auto a = keys.find("total analog"); a != keys.end()) {
+    uint64_t total = 0;
+    if (ParseCount(a->second, 1'000'000, total)) analog = std::max(analog, total);
+  }
+  auto namesOf = [](const std::vector<std::string>& Names) {
+    std::string text;
+    for (const std::string& name : Names) {
+      if (text.size() > 200) return text + ", ...";
+      text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+  };
+  const std::string analogText =
+      std::to_string(analog) + " analog channel" + (analog == 1 ? "" : "s") +
+      (analogNames.empty() ? "" : " (" + namesOf(analogNames) + ")");
+  if (probes.empty() && analog > 0)
+    return "The session has no logic channels: its " + analogText + " cannot be shown as logic traces";
+
   auto rateKey = keys.find("samplerate");
-  if (rateKey == keys.end()) return "metadata: no samplerate";
   uint64_t rate = 0;
-  if (!ParseSampleRate(rateKey->second, rate)) return "metadata: bad samplerate \"" + rateKey->second.substr(0, 40) + "\"";
+  std::string rateText;
+  if (rateKey != keys.end()) {
+    if (!ParseSampleRate(rateKey->second, rate)) return "metadata: bad samplerate \"" + rateKey->second.substr(0, 40) + "\"";
+    rateText = rateKey->second;
+  } else if (RateHz > 0 && RateHz <= kPsPerSecond) {
+    rate = RateHz;
+    rateText = SampleRateText(rate);
+  } else {
+    return "metadata: no samplerate: the session does not say how fast it was sampled; give the rate to read it";
+  }
   auto unitKey = keys.find("unitsize");
   if (unitKey == keys.end()) return "metadata: no unitsize";
   uint64_t unitSize = 0;
@@ -272,25 +342,14 @@ std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& War
   auto totalKey = keys.find("total probes");
   if (totalKey != keys.end() && !ParseCount(totalKey->second, kMaxProbes, totalProbes))
     return "metadata: total probes \"" + totalKey->second.substr(0, 20) + "\" not in 0..64";
+  for (const auto& [n, name] : probes)
+    if (totalKey != keys.end() && n > totalProbes)
+      return "metadata: probe" + std::to_string(n) + " beyond total probes " + totalKey->second;
 
-  // probeN names bit N-1; a capture of some channels lists only those.
-  std::map<int, std::string> probes;
-  size_t analog = 0;
-  std::string analogNames;
-  for (const auto& [key, value] : keys) {
-    uint64_t n = 0;
-    if (key.rfind("probe", 0) == 0 && ParseCount(key.substr(5), 1'000'000, n)) {
-      if (n == 0 || n > unitSize * 8) return "metadata: " + key + " beyond unitsize " + std::to_string(unitSize);
-      if (totalKey != keys.end() && n > totalProbes) return "metadata: " + key + " beyond total probes " + totalKey->second;
-      probes[static_cast<int>(n)] = value;
-    } else if (key.rfind("analog", 0) == 0 && ParseCount(key.substr(6), 1'000'000, n)) {
-      ++analog;
-      if (analogNames.size() < 200) analogNames += (analogNames.empty() ? "" : ", ") + value;
-    }
-  }
-  uint64_t totalAnalog = 0;
-  if (auto a = keys.find("total analog"); a != keys.end() && ParseCount(a->second, 1'000'000, totalAnalog))
-    analog = std::max<size_t>(analog, totalAnalog);
+  // A probe past the sample word has no bit to read: skipped, as sigrok does.
+  std::vector<std::string> beyond;
+  for (auto p = probes.lower_bound(unitSize * 8 + 1); p != probes.end(); p = probes.erase(p))
+    beyond.push_back(p->second);
 
   const std::string capture = keys.count("capturefile") ? keys["capturefile"] : "logic-1";
   if (capture.empty() || capture.size() > 200) return "metadata: bad capturefile";
@@ -303,7 +362,7 @@ std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& War
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(zip.get(), name.c_str(), 0, &st) != 0) {
-      // Older sessions kept the samples in one member of the bare name.
+      // Version 1 kept the samples in one member of the bare name.
       if (n == 1 && zip_stat(zip.get(), capture.c_str(), 0, &st) == 0) name = capture;
       else break;
     }
@@ -315,17 +374,18 @@ std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& War
     members.emplace_back(name, st);
     if (name == capture) break;
   }
-  if (probes.empty() && !members.empty() && analog == 0) return "metadata: no logic probes";
+  if (probes.empty() && !members.empty())
+    return beyond.empty() ? "metadata: no logic probes" : "metadata: every probe lies beyond unitsize " + std::to_string(unitSize);
 
   TRunBuilder builder(static_cast<unsigned>(unitSize), rate, std::min<uint64_t>(Limits.MaxRuns, INT32_MAX - 2));
   const uint64_t samples = total / unitSize;
   if (static_cast<u128>(samples) * kPsPerSecond / rate > static_cast<u128>(INT64_MAX))
-    return "metadata: " + std::to_string(samples) + " samples at " + rateKey->second + " pass the longest time";
+    return "metadata: " + std::to_string(samples) + " samples at " + rateText + " pass the longest time";
 
   for (const auto& [bit, name] : probes) {
     TWaveForm* trace = Doc.AddSignal();
     trace->Data->Name = name;
-    builder.SetProbe(bit - 1, trace->Data);
+    builder.SetProbe(static_cast<int>(bit - 1), trace->Data);
   }
 
   const size_t chunkSamples = (size_t{1} << 20) / unitSize;
@@ -353,12 +413,16 @@ std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& War
     if (zip_fread(file.get(), &extra, 1) < 0) return name + ": damaged (" + zip_file_strerror(file.get()) + ")";
   }
   builder.Finish();
+  Doc.SampleRate = rate;
 
+  if (rateKey == keys.end()) Warnings += "no samplerate in the session: read at the given " + rateText + "\n";
   if (kPsPerSecond % rate != 0)
-    Warnings += "samplerate " + rateKey->second + " is no whole number of picoseconds: sample times rounded down\n";
-  if (analog > 0)
-    Warnings += "skipped " + std::to_string(analog) + " analog channel" + (analog == 1 ? "" : "s") +
-                (analogNames.empty() ? "" : " (" + analogNames + ")") + "\n";
+    Warnings += "samplerate " + rateText + " is no whole number of picoseconds: sample times rounded down\n";
+  if (!beyond.empty())
+    Warnings += "skipped " + std::to_string(beyond.size()) + " probe" + (beyond.size() == 1 ? "" : "s") +
+                " beyond the " + std::to_string(unitSize * 8) + " bits of unitsize " + std::to_string(unitSize) + " (" +
+                namesOf(beyond) + ")\n";
+  if (analog > 0) Warnings += "skipped " + analogText + "\n";
   Doc.FinishLoading();
   return {};
 }
@@ -376,9 +440,9 @@ struct TWriteSignal {
 // no member is ever held whole.
 class TSampleSource {
 public:
-  TSampleSource(const std::vector<TWriteSignal>& Signals, uint64_t Period, unsigned UnitSize, uint64_t Start,
+  TSampleSource(const std::vector<TWriteSignal>& Signals, TSampleGrid Grid, unsigned UnitSize, uint64_t Start,
                 uint64_t Count)
-      : Signals(Signals), Period(Period), UnitSize(UnitSize), Start(Start), Count(Count) {
+      : Signals(Signals), Grid(Grid), UnitSize(UnitSize), Start(Start), Count(Count) {
     zip_error_init(&Error);
   }
   ~TSampleSource() { zip_error_fini(&Error); }
@@ -411,13 +475,18 @@ private:
     uint64_t Next;  // the sample where the line changes next
   };
 
+  // Long stretches of one word are copied from a block of it.
+  static constexpr size_t kPatternWords = 4097;
+
   void Open() {
     Position = 0;
     Word = 0;
+    PendingBytes = 0;
+    PatternBytes = 0;
     States.resize(Signals.size());
     for (size_t s = 0; s < Signals.size(); ++s) {
       const TWaveFormData* data = Signals[s].Data;
-      States[s].Index = data->FindRun(Signals[s].First, static_cast<int64_t>(Start * Period));
+      States[s].Index = data->FindRun(Signals[s].First, Grid.TimeOf(Start));
       Settle(s);
     }
   }
@@ -431,7 +500,7 @@ private:
       st.Next = UINT64_MAX;  // past its data the line keeps its last level
       levelRun = data->RunCount() - 1;
     } else {
-      st.Next = static_cast<uint64_t>(data->RunEnds[st.Index] + 1) / Period;
+      Grid.ChangeAt(data->RunEnds[st.Index], st.Next);
     }
     const uint64_t bit = uint64_t{1} << S;
     Word = levelRun >= 0 && (levelRun & 1) ? Word | bit : Word & ~bit;
@@ -446,27 +515,33 @@ private:
         for (size_t s = 0; s < Signals.size(); ++s) {
           if (States[s].Next > sample) continue;
           const TWaveFormData* data = Signals[s].Data;
-          while (States[s].Index < data->RunCount() &&
-                 static_cast<uint64_t>(data->RunEnds[States[s].Index] + 1) / Period <= sample)
+          // Runs that end before this sample are passed (empty ones too).
+          while (States[s].Index < data->RunCount() && States[s].Next <= sample) {
             ++States[s].Index;
+            if (States[s].Index < data->RunCount()) Grid.ChangeAt(data->RunEnds[States[s].Index], States[s].Next);
+          }
           Settle(s);
         }
         uint64_t next = Start + Count;
         for (const TState& st : States) next = std::min(next, st.Next);
-        PendingSamples = next - sample;
-        Position += PendingSamples;
-        PendingBytes = PendingSamples * UnitSize;
+        Position += next - sample;
+        PendingBytes = (next - sample) * UnitSize;
         ByteInWord = 0;
+        if (PatternWord != Word) {
+          PatternWord = Word;
+          PatternBytes = 0;
+        }
       }
-      // Long stretches of one word are copied from a block of it.
-      if (PatternWord != Word || Pattern.empty()) {
-        Pattern.resize(size_t{UnitSize} * 4097);
-        for (size_t i = 0; i < Pattern.size(); ++i) Pattern[i] = static_cast<uint8_t>(Word >> (8 * (i % UnitSize)));
-        PatternWord = Word;
+      // The block is filled as far as this stretch needs, so a short stretch
+      // costs its own bytes, not the block's.
+      const size_t need = static_cast<size_t>(std::min<uint64_t>(PendingBytes, (kPatternWords - 1) * UnitSize)) + UnitSize;
+      if (PatternBytes < need) {
+        Pattern.resize(kPatternWords * UnitSize);
+        for (size_t i = PatternBytes; i < need; ++i) Pattern[i] = static_cast<uint8_t>(Word >> (8 * (i % UnitSize)));
+        PatternBytes = need;
       }
       while (written < Len && PendingBytes) {
-        const size_t n = static_cast<size_t>(
-            std::min<uint64_t>({Len - written, PendingBytes, Pattern.size() - UnitSize}));
+        const size_t n = static_cast<size_t>(std::min<uint64_t>({Len - written, PendingBytes, PatternBytes - UnitSize}));
         std::memcpy(Out + written, Pattern.data() + ByteInWord, n);
         written += n;
         PendingBytes -= n;
@@ -477,22 +552,16 @@ private:
   }
 
   const std::vector<TWriteSignal>& Signals;
-  uint64_t Period;
+  TSampleGrid Grid;
   unsigned UnitSize;
   uint64_t Start, Count;
   zip_error_t Error;
   std::vector<TState> States;
-  uint64_t Position = 0, Word = 0, PendingSamples = 0, PendingBytes = 0, PatternWord = 0;
+  uint64_t Position = 0, Word = 0, PendingBytes = 0, PatternWord = 0;
   std::vector<uint8_t> Pattern;
+  size_t PatternBytes = 0;  // bytes of Pattern that hold PatternWord
   unsigned ByteInWord = 0;
 };
-
-std::string RateText(uint64_t Hz) {
-  if (Hz % 1'000'000'000 == 0) return std::to_string(Hz / 1'000'000'000) + " GHz";
-  if (Hz % 1'000'000 == 0) return std::to_string(Hz / 1'000'000) + " MHz";
-  if (Hz % 1'000 == 0) return std::to_string(Hz / 1'000) + " kHz";
-  return std::to_string(Hz) + " Hz";
-}
 
 std::string OneLine(std::string S) {
   for (char& c : S)
@@ -501,6 +570,13 @@ std::string OneLine(std::string S) {
 }
 
 }  // namespace
+
+std::string SampleRateText(uint64_t Hz) {
+  if (Hz % 1'000'000'000 == 0) return std::to_string(Hz / 1'000'000'000) + " GHz";
+  if (Hz % 1'000'000 == 0) return std::to_string(Hz / 1'000'000) + " MHz";
+  if (Hz % 1'000 == 0) return std::to_string(Hz / 1'000) + " kHz";
+  return std::to_string(Hz) + " Hz";
+}
 
 std::string WriteSrFile(const TDocument& Doc, const std::string& Path) {
   std::vector<TWriteSignal> signals;
@@ -511,7 +587,12 @@ std::string WriteSrFile(const TDocument& Doc, const std::string& Path) {
   if (signals.empty()) return "No signals to write";
   if (signals.size() > kMaxProbes) return std::to_string(signals.size()) + " signals: a sigrok session holds at most 64";
 
-  // The period divides every run's end + 1 and one second, so the rate is whole Hz.
+  // The document's own rate when every run end lies on its samples;
+  // otherwise the coarsest grid that holds them: its period divides every
+  // run's end + 1 and one second, so its rate is whole Hz.
+  const bool ownRate = Doc.SampleRate > 0 && Doc.SampleRate <= kPsPerSecond;
+  bool onOwnGrid = ownRate;
+  const TSampleGrid own(ownRate ? Doc.SampleRate : 1);
   uint64_t period = kPsPerSecond;
   uint64_t end = 0;
   for (const TWriteSignal& s : signals) {
@@ -519,12 +600,18 @@ std::string WriteSrFile(const TDocument& Doc, const std::string& Path) {
     for (int32_t k = s.First; k < s.Data->RunCount(); ++k) {
       const int64_t e = s.Data->RunEnds[k];
       if (e < previous || e < 0) return "Signal \"" + s.Data->Name + "\": run ends out of order";
+      if (e == INT64_MAX) return "Signal \"" + s.Data->Name + "\": a run ends at the last picosecond";
       previous = e;
+      uint64_t index;
+      if (onOwnGrid && !own.ChangeAt(e, index)) onOwnGrid = false;
       period = std::gcd(period, static_cast<uint64_t>(e) + 1);
       end = std::max(end, static_cast<uint64_t>(e) + 1);
     }
   }
-  const uint64_t samples = end / period;
+  uint64_t samples = end / period;
+  if (onOwnGrid && own.ChangeAt(static_cast<int64_t>(end) - 1, samples) && samples <= kSrMaxWriteSamples) period = 0;
+  else samples = end / period;
+  const TSampleGrid grid(period ? kPsPerSecond / period : Doc.SampleRate);
   if (samples > kSrMaxWriteSamples)
     return "The signals need " + std::to_string(samples) + " samples (one per " + std::to_string(period) +
            " ps over " + std::to_string(end) + " ps), more than the " + std::to_string(kSrMaxWriteSamples) + " a session file may hold";
@@ -533,7 +620,7 @@ std::string WriteSrFile(const TDocument& Doc, const std::string& Path) {
   // The format of the sigrok release whose session files we write.
   std::string metadata = "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\n";
   metadata += "total probes=" + std::to_string(signals.size()) + "\n";
-  metadata += "samplerate=" + RateText(kPsPerSecond / period) + "\n";
+  metadata += "samplerate=" + SampleRateText(grid.Rate) + "\n";
   metadata += "total analog=0\n";
   for (size_t i = 0; i < signals.size(); ++i) {
     std::string name = OneLine(signals[i].Data->Name);
@@ -578,10 +665,13 @@ std::string WriteSrFile(const TDocument& Doc, const std::string& Path) {
   const uint64_t perMember = kWriteMemberBytes / unitSize;
   int member = 1;
   for (uint64_t first = 0; first < samples; first += perMember, ++member) {
-    auto* source = new TSampleSource(signals, period, unitSize, first, std::min(perMember, samples - first));
+    auto* source = new TSampleSource(signals, grid, unitSize, first, std::min(perMember, samples - first));
     zip_source_t* zs = zip_source_function(zip, &TSampleSource::Callback, source);
     if (!zs) delete source;
-    add("logic-1-" + std::to_string(member), zs);
+    // Deflate's fastest level: writing costs about what reading does, for
+    // files about a third larger than its default level makes.
+    const zip_int64_t index = add("logic-1-" + std::to_string(member), zs);
+    if (index >= 0) zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
   }
   if (!error.empty()) {
     zip_discard(zip);

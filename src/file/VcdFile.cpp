@@ -533,17 +533,29 @@ std::string WriteVcd(const TDocument& Doc, std::ostream& Out) {
   int64_t end = 0;
   for (const auto* s : signals)
     if (!s->RunEnds.empty()) end = std::max(end, s->RunEnds.back());
-  int64_t unit = 1'000'000'000'000;
-  auto fit = [&unit](int64_t Time) {
-    while (unit > 1 && Time % unit != 0) unit /= 10;
+  // The coarsest power of ten up to Unit that divides Time.
+  auto fit = [](int64_t Unit, int64_t Time) {
+    while (Unit > 1 && Time % Unit != 0) Unit /= 10;
+    return Unit;
   };
-  fit(end);
+  int64_t unit = 1'000'000'000'000;
+  // A document whose samples last a power-of-ten unit starts from that unit,
+  // so a dump read back has the document's own samples.
+  const uint64_t rate = Doc.SampleRate;
+  if (rate > 0 && 1'000'000'000'000 % rate == 0) {
+    const int64_t period = static_cast<int64_t>(1'000'000'000'000 / rate);
+    if (fit(1'000'000'000'000, period) == period) unit = period;
+  }
   for (const auto* s : signals) {
     TChangeWalk walk(s->RunEnds);
     int64_t t;
     bool level;
-    while (unit > 1 && walk.Next(t, level)) fit(t);
+    while (unit > 1 && walk.Next(t, level)) unit = fit(unit, t);
   }
+  // A sampled document ends a picosecond before its next sample would start:
+  // the dump then ends at that start, so a reader finds the document's samples.
+  if (end < INT64_MAX && fit(unit, end + 1) > fit(unit, end)) ++end;
+  unit = fit(unit, end);
   static const char* const unitNames[] = {"1ps",  "10ps",  "100ps", "1ns", "10ns", "100ns", "1us",
                                           "10us", "100us", "1ms",   "10ms", "100ms", "1s"};
   int exponent = 0;

@@ -6,7 +6,8 @@
 // the file streams in; times become exact picoseconds. 'x' and 'z' keep the
 // previous level; reals and strings are skipped. Both are counted in Warnings.
 // Export: the signals (not the buses) with the coarsest power-of-ten time
-// unit that keeps every run end exact.
+// unit that keeps every run end exact, no coarser than the document's sample
+// period where that is a power of ten.
 
 #include <istream>
 #include <ostream>

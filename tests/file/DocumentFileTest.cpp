@@ -355,6 +355,8 @@ TEST(DocumentFile, PageRecordMessages) {
        "OLM File Incorrect State List View Header"},
       {"state list column copy", TBuilder().Record(ckStateListColumn, 48, column, OLMRecordVersion, false).End().Str(),
        "OLM File Incorrect State List Column Header"},
+      {"sample rate copy", TBuilder().Record(ckSampleRate, 24, std::vector<uint8_t>(8, 0), OLMRecordVersion, false).End().Str(),
+       "OLM File Incorrect Sample Rate Header"},
       {"measurement copy", TBuilder().Record(ckMeasurement, 36, std::vector<uint8_t>(20, 0), OLMRecordVersion, false).End().Str(),
        "OLM File Incorrect Measurement Header"},
       {"measurement trace index outside",
@@ -370,10 +372,31 @@ TEST(DocumentFile, PageRecordMessages) {
     EXPECT_EQ(r->Error, c.Error) << c.Name;
   }
   // The measurement keeps the signal that exists.
-  auto r = Load(cases[8].Bytes);
+  auto r = Load(cases[9].Bytes);
   TDocument& d = *r->Docs.Pages[0];
   ASSERT_EQ(d.Measurements.Count(), 1);
   EXPECT_EQ(d.Measurements.Items[0].Measurement->Signals, std::vector<uint32_t>{d.Traces[0]->Id});
+}
+
+// The rate the samples came at is one record after the page header, only
+// when known; a record of another size is a later layout and skipped.
+TEST(DocumentFile, SampleRateKeptWhenKnown) {
+  TDocument doc;
+  doc.Traces.AddSignal()->Data->RunEnds = {5};
+  doc.SampleRate = 24'000'000;
+  const std::string bytes = Bytes(doc);
+  EXPECT_EQ(bytes.size(), 8u + 16 + (16 + 84) + (16 + 24) + (16 + 132 + 8) + 16);
+  auto r = Load(bytes);
+  ASSERT_EQ(r->Error, "");
+  EXPECT_EQ(r->Docs.Pages[0]->SampleRate, 24'000'000u);
+  EXPECT_EQ(r->Docs.Pages[0]->Traces.Count(), 1);
+
+  std::vector<uint8_t> later(16, 0);
+  later[0] = 1;
+  r = Load(TBuilder().Record(ckSampleRate, 32, later).Record(ckSignal, 132 + 8, SignalBody(8, {5}), OLMSignalRecordVersion).End().Str());
+  ASSERT_EQ(r->Error, "");
+  EXPECT_EQ(r->Docs.Pages[0]->SampleRate, 0u);
+  EXPECT_EQ(r->Docs.Pages[0]->Traces.Count(), 1);
 }
 
 TEST(DocumentFile, DamagedHeightsAndFontSizesStayHarmless) {

@@ -142,7 +142,9 @@ TEST_F(SrFileTest, ReadErrors) {
       {"version 3", {{"version", "3"}, {"metadata", Metadata(good)}}, "version: unsupported version \"3\""},
       {"no metadata", {{"version", "2"}}, "metadata: missing"},
       {"no device", {{"version", "2"}, {"metadata", "[global]\nsigrok version=0.5.2\n"}}, "metadata: no [device 1] section"},
-      {"no rate", {{"version", "2"}, {"metadata", Metadata("probe1=A\nunitsize=1\n")}}, "metadata: no samplerate"},
+      {"no rate",
+       {{"version", "2"}, {"metadata", Metadata("probe1=A\nunitsize=1\n")}},
+       "metadata: no samplerate: the session does not say how fast it was sampled; give the rate to read it"},
       {"bad rate", {{"version", "2"}, {"metadata", Metadata("samplerate=fast\nprobe1=A\nunitsize=1\n")}},
        "metadata: bad samplerate \"fast\""},
       {"zero rate", {{"version", "2"}, {"metadata", Metadata("samplerate=0 Hz\nprobe1=A\nunitsize=1\n")}},
@@ -157,8 +159,14 @@ TEST_F(SrFileTest, ReadErrors) {
       {"absurd probes",
        {{"version", "2"}, {"metadata", Metadata("total probes=4000000000\nsamplerate=1 Hz\nprobe1=A\nunitsize=1\n")}},
        "metadata: total probes \"4000000000\" not in 0..64"},
-      {"probe past the word", {{"version", "2"}, {"metadata", Metadata("samplerate=1 Hz\nprobe9=A\nunitsize=1\n")}},
-       "metadata: probe9 beyond unitsize 1"},
+      {"only probes past the word",
+       {{"version", "2"}, {"metadata", Metadata("samplerate=1 Hz\nprobe9=A\nunitsize=1\n")}, {"logic-1-1", "\1"}},
+       "metadata: every probe lies beyond unitsize 1"},
+      {"probe 0", {{"version", "2"}, {"metadata", Metadata("samplerate=1 Hz\nprobe0=A\nunitsize=1\n")}},
+       "metadata: probe0 is no probe number"},
+      {"analog only",
+       {{"version", "2"}, {"metadata", Metadata("samplerate=1 Hz\ntotal analog=2\nanalog1=V1\nanalog2=I\n")}},
+       "The session has no logic channels: its 2 analog channels (V1, I) cannot be shown as logic traces"},
       {"odd member",
        {{"version", "2"},
         {"metadata", Metadata("samplerate=1 Hz\nprobe1=A\nunitsize=2\n")},
@@ -226,13 +234,13 @@ TEST_F(SrFileTest, ReadRejectsDamagedAndOversizedArchives) {
   // Limits are checked against the stated sizes before reading, and on the runs made.
   path = MakeZip("big.sr", {{"version", "2"}, {"metadata", metadata}, {"logic-1-1", samples}, {"logic-1-2", samples}});
   TDocument bigDoc;
-  EXPECT_EQ(ReadSrFile(path, bigDoc, warnings, TSrLimits{1500, 1 << 20}),
+  EXPECT_EQ(ReadSrFile(path, bigDoc, warnings, 0, TSrLimits{1500, 1 << 20}),
             "logic-1-2: the samples pass the limit of 1500 bytes");
   std::string toggling;
   for (int i = 0; i < 100; ++i) toggling.push_back(static_cast<char>(i & 1));
   path = MakeZip("runs.sr", {{"version", "2"}, {"metadata", metadata}, {"logic-1-1", toggling}});
   TDocument runsDoc;
-  EXPECT_EQ(ReadSrFile(path, runsDoc, warnings, TSrLimits{1 << 20, 10}), "logic-1-1: more than 10 level changes");
+  EXPECT_EQ(ReadSrFile(path, runsDoc, warnings, 0, TSrLimits{1 << 20, 10}), "logic-1-1: more than 10 level changes");
 }
 
 // Writing then reading keeps every run; a line that ends early is held at its

@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   limits.MaxRuns = 4 << 20;
   TDocument doc;
   std::string warnings;
-  if (ReadSrFile(path, doc, warnings, limits).empty()) WriteSrFile(doc, out);
+  if (ReadSrFile(path, doc, warnings, 0, limits).empty()) WriteSrFile(doc, out);
   return 0;
 }

@@ -32,6 +32,11 @@ libs=($(pkg-config --libs libzip))
 if [ "$target" = sr ]; then
   clang++ "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/SrReaderFuzz.cpp" "${objects[@]}" "${libs[@]}" -o "$out/sr-reader-fuzz"
   mkdir -p "$out/sr-corpus"
+  # Real captures as seeds: sessions of format versions 1 and 2, analog-only,
+  # more probes than the sample word holds, a rate of no whole picosecond.
+  for f in "$root"/tests/data/captures/*.sr; do
+    if [ "$(stat -c %s "$f")" -le 65536 ]; then cp "$f" "$out/sr-corpus/"; fi
+  done
   if command -v sigrok-cli >/dev/null; then
     sigrok-cli -d demo --channels D0,D1,D2,D3 --samples 300 -o "$out/sr-corpus/demo.sr" || true
   fi

@@ -2,6 +2,7 @@
 // documents, and the status bar.
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <QClipboard>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -26,6 +28,7 @@
 
 #include "app/ui/CustomizeForm.h"
 #include "app/ui/DialogRunner.h"
+#include "app/ui/ImportForm.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/QtClipboard.h"
 #include "file/DocumentFile.h"
@@ -605,16 +608,69 @@ TEST(MainForm, ImportAndExportDumps) {
   ASSERT_EQ(ReadVcdFile(out.toStdString(), copy, warnings), "");
   EXPECT_EQ(copy.Traces[0]->Data->RunEnds, doc.Traces[0]->Data->RunEnds);
 
-  // A file that cannot be read: its message, and no page left behind.
+  // A file that cannot be read: its message in the Import dialog, and no
+  // page left behind when the user gives up.
   const QString broken = f.Path("broken.vcd");
   {
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("$timescale 1 furlong $end\n");
   }
+  TDialogUser user;
+  user.Act = [](QDialog& D) {
+    auto& form = dynamic_cast<TImportForm&>(D);
+    EXPECT_TRUE(form.MessageView->toPlainText().contains("furlong")) << form.MessageView->toPlainText().toStdString();
+    form.CancelBtn->click();
+  };
   f.Form.AskImportFileName = [&] { return broken; };
   f.Form.ImportAction->trigger();
+  EXPECT_EQ(user.Shown.size(), 1u);
   EXPECT_EQ(f.Form.PageControl->count(), 1);
-  ASSERT_EQ(f.Boxes.Boxes.size(), 1u);
-  EXPECT_TRUE(f.Boxes.Boxes[0].Text.contains("furlong"));
+  EXPECT_TRUE(f.Boxes.Boxes.empty());
+}
+
+TEST(MainForm, ImportDialogTakesARateAndShowsNotes) {
+  TFormFixture f;
+  // A session that states no sample rate.
+  const QString session = f.Path("norate.sr");
+  {
+    int code = 0;
+    zip_t* zip = zip_open(session.toLocal8Bit().constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(zip, nullptr);
+    static const std::string members[][2] = {
+        {"version", "2"}, {"metadata", "[device 1]\ncapturefile=logic-1\nunitsize=1\nprobe1=A\n"}, {"logic-1-1", "\1\0\1"}};
+    for (const auto& m : members)
+      ASSERT_GE(zip_file_add(zip, m[0].c_str(), zip_source_buffer(zip, m[1].data(), m[1].size(), 0), 0), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+  }
+  QStringList messages;
+  TDialogUser user;
+  user.Act = [&](QDialog& D) {
+    auto& form = dynamic_cast<TImportForm&>(D);
+    messages << form.MessageView->toPlainText();
+    EXPECT_EQ(form.FileEdit->text(), session);
+    if (messages.size() == 1) {
+      EXPECT_TRUE(form.ImportBtn->isVisible());
+      form.RateEdit->setText("fast");
+      form.ImportBtn->click();
+    } else if (messages.size() == 2) {
+      form.RateEdit->setText("1 MHz");
+      form.ImportBtn->click();
+    } else {
+      EXPECT_FALSE(form.ImportBtn->isVisible()) << "only Close is left";
+      EXPECT_EQ(form.CancelBtn->text(), "Close");
+      form.CancelBtn->click();
+    }
+  };
+  f.Form.AskImportFileName = [&] { return session; };
+  f.Form.ImportAction->trigger();
+  ASSERT_EQ(messages.size(), 3);
+  EXPECT_TRUE(messages[0].contains("no samplerate")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[1].contains("Sample rate: \"fast\" is no rate")) << messages[1].toStdString();
+  EXPECT_TRUE(messages[2].contains("read at the given 1 MHz")) << messages[2].toStdString();
+  ASSERT_EQ(f.Form.PageControl->count(), 1);
+  TDocument& doc = f.Form.CurrentPage->Doc;
+  EXPECT_EQ(doc.SampleRate, 1'000'000u);
+  EXPECT_EQ(doc.Traces[0]->Data->RunEnds, (std::vector<int64_t>{0, 999'999, 1'999'999, 2'999'999}));
+  EXPECT_TRUE(f.Boxes.Boxes.empty());
 }

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QHBoxLayout>
 #include <QGuiApplication>
@@ -32,6 +33,7 @@
 #include "app/ui/AboutForm.h"
 #include "app/ui/CustomizeForm.h"
 #include "app/ui/DialogRunner.h"
+#include "app/ui/ImportForm.h"
 #include "app/ui/MessageBoxes.h"
 #include "app/ui/QtClipboard.h"
 #include "app/ui/ShellSettings.h"
@@ -649,24 +651,49 @@ void TMainForm::ShowLastMessage() {
 }
 
 bool TMainForm::ImportFile(const QString& Name) {
-  const QString ext = QFileInfo(Name).suffix().toLower();
-  if (ext != "vcd" && ext != "sr") {
-    ShowMessageBox(this, "Open Error", Name + "\n\r" + "Unsuported file type", QMessageBox::Critical);
-    return false;
+  // Read as it is; what cannot be read, or was read with notes, is shown in
+  // the Import dialog, which takes a rate or another file for a new try.
+  TImportForm form(this);
+  form.AskFileName = AskImportFileName;
+  QString file = Name;
+  uint64_t rate = 0;
+  for (;;) {
+    std::string warnings;
+    const std::string error = ReadImport(file, rate, warnings);
+    if (error.empty()) {
+      if (!warnings.empty()) {
+        Messages->append(QString::fromLatin1(warnings.c_str()).trimmed());
+        form.ShowNotes(file, QString::fromLatin1(warnings.c_str()).trimmed());
+        RunDialog(form);
+      }
+      return true;
+    }
+    form.ShowRefusal(file, QString::fromLatin1(error.c_str()));
+    for (;;) {
+      if (!RunDialog(form)) return false;
+      file = form.FileEdit->text().trimmed();
+      const QString rateText = form.RateEdit->text().trimmed();
+      rate = 0;
+      if (rateText.isEmpty() || ParseSampleRate(rateText.toStdString(), rate)) break;
+      form.ShowRefusal(file, "Sample rate: \"" + rateText + "\" is no rate from 1 Hz to 1 THz, such as 24 MHz");
+    }
   }
+}
+
+std::string TMainForm::ReadImport(const QString& Name, uint64_t Rate, std::string& Warnings) {
+  const QString ext = QFileInfo(Name).suffix().toLower();
+  if (ext != "vcd" && ext != "sr") return "Unsuported file type";
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TAnlForm* page = CreatePage();
-  std::string warnings;
-  const std::string error = ext == "vcd" ? ReadVcdFile(FileNameBytes(Name), page->Doc, warnings)
-                                         : ReadSrFile(FileNameBytes(Name), page->Doc, warnings);
+  const std::string error = ext == "vcd" ? ReadVcdFile(FileNameBytes(Name), page->Doc, Warnings)
+                                         : ReadSrFile(FileNameBytes(Name), page->Doc, Warnings, Rate);
   QApplication::restoreOverrideCursor();
   if (!error.empty()) {
     // Nothing half-read stays open.
     PageControl->removeTab(PageControl->indexOf(page));
     delete page;
     TabChanged();
-    ShowMessageBox(this, "Error", QString::fromLatin1(error.c_str()), QMessageBox::Critical);
-    return false;
+    return error;
   }
   // A new document named after the file; Save asks where to put the .olm.
   page->SetFileName(FileNameBytes(QFileInfo(Name).completeBaseName()));
@@ -675,8 +702,7 @@ bool TMainForm::ImportFile(const QString& Name) {
   page->Doc.IsNew = true;
   page->Doc.Modified = false;
   page->Doc.Notify(dcAll);
-  if (!warnings.empty()) Messages->append(QString::fromLatin1(warnings.c_str()));
-  return true;
+  return {};
 }
 
 bool TMainForm::ExportPage(TAnlForm& Page, const QString& Name) {

@@ -99,6 +99,9 @@ public:
   std::function<QString()> AskExportFileName;
   // Reads a .vcd or .sr file into a new page; false when it could not be read.
   bool ImportFile(const QString& Name);
+  // One try at reading a dump or a session into a new page; "" or the reader's
+  // message, and then no page is left. Rate: for a session that states none.
+  std::string ReadImport(const QString& Name, uint64_t Rate, std::string& Warnings);
   bool ExportPage(TAnlForm& Page, const QString& Name);
 
   TAnlForm* CreatePage();

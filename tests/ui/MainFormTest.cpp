@@ -637,8 +637,9 @@ TEST(MainForm, ImportDialogTakesARateAndShowsNotes) {
     int code = 0;
     zip_t* zip = zip_open(session.toLocal8Bit().constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     ASSERT_NE(zip, nullptr);
-    static const std::string members[][2] = {
-        {"version", "2"}, {"metadata", "[device 1]\ncapturefile=logic-1\nunitsize=1\nprobe1=A\n"}, {"logic-1-1", "\1\0\1"}};
+    static const std::string members[][2] = {{"version", "2"},
+                                             {"metadata", "[device 1]\ncapturefile=logic-1\nunitsize=1\nprobe1=A\n"},
+                                             {"logic-1-1", std::string("\1\0\1", 3)}};
     for (const auto& m : members)
       ASSERT_GE(zip_file_add(zip, m[0].c_str(), zip_source_buffer(zip, m[1].data(), m[1].size(), 0), 0), 0);
     ASSERT_EQ(zip_close(zip), 0);

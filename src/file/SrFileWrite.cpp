@@ -240,10 +240,22 @@ std::string OneLine(std::string S) {
 }  // namespace
 
 std::string SampleRateText(uint64_t Hz) {
-  if (Hz % 1'000'000'000 == 0) return std::to_string(Hz / 1'000'000'000) + " GHz";
-  if (Hz % 1'000'000 == 0) return std::to_string(Hz / 1'000'000) + " MHz";
-  if (Hz % 1'000 == 0) return std::to_string(Hz / 1'000) + " kHz";
-  return std::to_string(Hz) + " Hz";
+  // In the largest unit it reaches, with as many decimals as it takes: "2.4 MHz".
+  static const struct {
+    uint64_t Scale;
+    const char* Unit;
+  } units[] = {{1'000'000'000, " GHz"}, {1'000'000, " MHz"}, {1'000, " kHz"}, {1, " Hz"}};
+  for (const auto& u : units) {
+    if (Hz < u.Scale && u.Scale > 1) continue;
+    std::string text = std::to_string(Hz / u.Scale);
+    if (const uint64_t rest = Hz % u.Scale) {
+      std::string fraction = std::to_string(u.Scale + rest).substr(1);  // leading zeros kept
+      fraction.erase(fraction.find_last_not_of('0') + 1);
+      text += "." + fraction;
+    }
+    return text + u.Unit;
+  }
+  return "0 Hz";
 }
 
 std::string WriteSrFile(const TDocument& Doc, const std::string& Path) {

@@ -141,6 +141,10 @@ public:
       if (!Warnings.empty()) Warnings += '\n';
       Warnings += std::to_string(SkippedCount) + " real/string values skipped";
     }
+    if (!HasTimescale) {
+      if (!Warnings.empty()) Warnings += '\n';
+      Warnings += "no $timescale: one unit read as a picosecond";
+    }
     return {};
   }
 
@@ -228,6 +232,7 @@ private:
         Num /= g;
         Den /= g;
         MaxUnits = static_cast<uint64_t>(kMaxTime / Num);
+        HasTimescale = true;
         return {};
       }
     return Fail("unknown timescale '" + unit + "'");
@@ -448,6 +453,7 @@ private:
   int SignalCount = 0;
   // Without a $timescale, one unit is a picosecond.
   int64_t Num = 1, Den = 1;
+  bool HasTimescale = false;
   uint64_t MaxUnits = static_cast<uint64_t>(kMaxTime);
   int64_t Now = 0;
   int64_t HeldCount = 0, SkippedCount = 0;

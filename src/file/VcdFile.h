@@ -4,7 +4,8 @@
 // Import: every 1-bit variable becomes a signal named by its scopes and name
 // joined with '.', a vector one signal per bit ("bus[3]"). Runs are built while
 // the file streams in; times become exact picoseconds. 'x' and 'z' keep the
-// previous level; reals and strings are skipped. Both are counted in Warnings.
+// previous level; reals and strings are skipped. Both are counted in Warnings,
+// which also says when a dump without $timescale is read in picoseconds.
 // Export: the signals (not the buses) with the coarsest power-of-ten time
 // unit that keeps every run end exact, no coarser than the document's sample
 // period where that is a power of ten.

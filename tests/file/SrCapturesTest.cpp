@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "app/Document.h"
@@ -108,16 +110,20 @@ std::vector<int64_t> ExpectedRuns(const TRawSession& S, unsigned Probe) {
 // sigrok-cli's "bits" output: each channel's levels in its order, one character a sample.
 std::vector<std::pair<std::string, std::string>> SigrokBits(const fs::path& Path) {
   std::vector<std::pair<std::string, std::string>> channels;
-  std::istringstream in(RunCommand("sigrok-cli -i '" + Path.string() + "' -O bits:width=0 2>/dev/null"));
-  for (std::string line; std::getline(in, line);) {
+  const std::string out = RunCommand("sigrok-cli -i '" + Path.string() + "' -O bits:width=0 2>/dev/null");
+  for (size_t at = 0; at < out.size();) {
+    size_t eol = out.find('\n', at);
+    if (eol == std::string::npos) eol = out.size();
+    const std::string_view line(out.data() + at, eol - at);
+    at = eol + 1;
     const size_t colon = line.find(':');
-    if (colon == std::string::npos || line.rfind("libsigrok", 0) == 0 || line.rfind("Acquisition", 0) == 0 ||
-        line.rfind("META", 0) == 0)
+    if (colon == std::string::npos || line.starts_with("libsigrok") || line.starts_with("Acquisition") ||
+        line.starts_with("META"))
       continue;
-    std::string levels;
-    for (char c : line.substr(colon + 1))
-      if (c == '0' || c == '1') levels.push_back(c);
-    channels.emplace_back(line.substr(0, colon), std::move(levels));
+    // Groups of eight separated by spaces: the levels without them.
+    std::string levels(line.substr(colon + 1));
+    levels.erase(std::remove(levels.begin(), levels.end(), ' '), levels.end());
+    channels.emplace_back(std::string(line.substr(0, colon)), std::move(levels));
   }
   return channels;
 }

@@ -130,6 +130,24 @@ TEST_F(SrFileTest, ReadsWideWordsAndRoundsUnevenPeriods) {
   EXPECT_NE(warnings.find("rounded"), std::string::npos) << warnings;
 }
 
+TEST(SampleRate, TextAndParseAgree) {
+  const std::pair<uint64_t, const char*> rates[] = {
+      {17, "17 Hz"},           {1'500, "1.5 kHz"},        {2'400'000, "2.4 MHz"},          {24'000'000, "24 MHz"},
+      {300'000'000, "300 MHz"}, {1'234'567, "1.234567 MHz"}, {1'000'000'000'000, "1000 GHz"}, {1'000'000'001, "1.000000001 GHz"},
+  };
+  for (const auto& [hz, text] : rates) {
+    EXPECT_EQ(SampleRateText(hz), text);
+    uint64_t parsed = 0;
+    EXPECT_TRUE(ParseSampleRate(text, parsed)) << text;
+    EXPECT_EQ(parsed, hz) << text;
+  }
+  uint64_t hz = 0;
+  EXPECT_TRUE(ParseSampleRate(" 24MHz ", hz));
+  EXPECT_EQ(hz, 24'000'000u);
+  for (const char* bad : {"", "fast", "0", "0 Hz", "1.5 Hz", "2 THz", "2000 GHz", "-5 MHz", "5 MHz!"})
+    EXPECT_FALSE(ParseSampleRate(bad, hz)) << bad;
+}
+
 TEST_F(SrFileTest, ReadErrors) {
   const std::string good = "total probes=2\nsamplerate=1 kHz\nprobe1=A\nprobe2=B\nunitsize=1\n";
   struct TCase {

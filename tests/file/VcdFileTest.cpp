@@ -97,7 +97,7 @@ TEST(VcdRead, SignalsAndRuns) {
        "#0 r1.5 r 0! $comment anything 1! $end #4 r2 r 1! #5",
        {{"a", {3999, 5000}}}, 5000, "2 real/string values skipped"},
       {"no timescale: picoseconds",
-       "$var wire 1 ! a $end $enddefinitions $end #7 1! #9", {{"a", {6, 9}}}, 9, ""},
+       "$var wire 1 ! a $end $enddefinitions $end #7 1! #9", {{"a", {6, 9}}}, 9, "no $timescale: one unit read as a picosecond"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);

@@ -152,7 +152,7 @@ TMainForm::TMainForm(QWidget* Parent)
   // The window asks about an existing file itself.
   AskImportFileName = [this] {
     return QFileDialog::getOpenFileName(this, "Import", QString(),
-                                        "Value Change Dumps (*.vcd);;sigrok Sessions (*.sr);;All files (*)");
+                                        "Captures (*.vcd *.sr);;Value Change Dumps (*.vcd);;sigrok Sessions (*.sr);;All files (*)");
   };
   AskExportFileName = [this] {
     return QFileDialog::getSaveFileName(this, "Export", QString(), "Value Change Dumps (*.vcd);;sigrok Sessions (*.sr)");

@@ -47,7 +47,8 @@ constexpr const char* kUsage =
 constexpr const char* kInfoHelp =
     "Usage: olm info FILE\n"
     "\n"
-    "For every page of the document: its caption and end time, then one line per trace\n"
+    "For every page of the document: its caption, end time and, when known, the rate its\n"
+    "samples were taken at; then one line per trace\n"
     "with its index, name, kind (signal or bus), channel, run count and, for a bus, the\n"
     "name of its decoder.\n";
 
@@ -192,6 +193,7 @@ int Info(const TArgs& a) {
     TDocument& doc = *docs.Pages[p];
     std::cout << "page " << p + 1 << ": " << doc.Caption << "\n";
     std::cout << "end time: " << Norm(doc.Traces.EndTime) << "\n";
+    if (doc.SampleRate) std::cout << "sample rate: " << SampleRateText(doc.SampleRate) << "\n";
     for (int i = 0; i < doc.Traces.Count(); ++i) {
       const TWaveForm& t = *doc.Traces[i];
       std::cout << i << "\t" << t.Data->Name << "\t" << (t.IsBus() ? "bus" : "signal") << "\t" << t.Data->Channel

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -176,4 +177,36 @@ TEST_F(OlmTool, ConvertKeepsEveryRunAndDecodeWritesCsv) {
   EXPECT_EQ(Olm("convert " + (Dir / "notzip.sr").string() + " " + (Dir / "x.olm").string(), Dir).Status, 1);
   EXPECT_EQ(Olm("convert " + i2c.string() + " " + (Dir / "x.txt").string(), Dir).Status, 2);
   EXPECT_FALSE(fs::exists(Dir / "x.olm")) << "nothing half-written";
+}
+
+// A session that states no rate is read at the one --rate gives, and the
+// document tells it.
+TEST_F(OlmTool, ConvertTakesTheRateOfASessionWithoutOne) {
+  const fs::path session = Dir / "norate.sr", doc = Dir / "norate.olm";
+  {
+    int code = 0;
+    zip_t* zip = zip_open(session.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(zip, nullptr);
+    static const std::string members[][2] = {{"version", "1"},
+                                             {"metadata", "[device 1]\ncapturefile = logic-1\nunitsize = 1\nprobe1 = A\n"},
+                                             {"logic-1", std::string("\0\1\1\0", 4)}};
+    for (const auto& m : members)
+      ASSERT_GE(zip_file_add(zip, m[0].c_str(), zip_source_buffer(zip, m[1].data(), m[1].size(), 0), 0), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+  }
+  const TRun refused = Olm("convert " + session.string() + " " + doc.string(), Dir);
+  EXPECT_EQ(refused.Status, 1);
+  EXPECT_NE(refused.Out.find("no samplerate"), std::string::npos) << refused.Out;
+  EXPECT_NE(refused.Out.find("--rate FREQ"), std::string::npos) << refused.Out;
+  EXPECT_FALSE(fs::exists(doc));
+
+  const TRun bad = Olm("convert " + session.string() + " " + doc.string() + " --rate fast", Dir);
+  EXPECT_EQ(bad.Status, 2);
+  EXPECT_NE(bad.Out.find("invalid sample rate 'fast'"), std::string::npos) << bad.Out;
+
+  const TRun read = Olm("convert " + session.string() + " " + doc.string() + " --rate 2.4MHz", Dir);
+  ASSERT_EQ(read.Status, 0) << read.Out;
+  EXPECT_NE(read.Out.find("olm: no samplerate in the session: read at the given 2.4 MHz"), std::string::npos) << read.Out;
+  const TRun info = Olm("info " + doc.string(), Dir);
+  EXPECT_NE(info.Out.find("sample rate: 2.4 MHz\n"), std::string::npos) << info.Out;
 }

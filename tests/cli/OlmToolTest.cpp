@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "ZipArchive.h"
 #include "app/Document.h"
 #include "file/DocumentFile.h"
 
@@ -183,17 +183,9 @@ TEST_F(OlmTool, ConvertKeepsEveryRunAndDecodeWritesCsv) {
 // document tells it.
 TEST_F(OlmTool, ConvertTakesTheRateOfASessionWithoutOne) {
   const fs::path session = Dir / "norate.sr", doc = Dir / "norate.olm";
-  {
-    int code = 0;
-    zip_t* zip = zip_open(session.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    ASSERT_NE(zip, nullptr);
-    static const std::string members[][2] = {{"version", "1"},
-                                             {"metadata", "[device 1]\ncapturefile = logic-1\nunitsize = 1\nprobe1 = A\n"},
-                                             {"logic-1", std::string("\0\1\1\0", 4)}};
-    for (const auto& m : members)
-      ASSERT_GE(zip_file_add(zip, m[0].c_str(), zip_source_buffer(zip, m[1].data(), m[1].size(), 0), 0), 0);
-    ASSERT_EQ(zip_close(zip), 0);
-  }
+  ASSERT_TRUE(WriteZipArchive(session.string(), {{"version", "1"},
+                                                 {"metadata", "[device 1]\ncapturefile = logic-1\nunitsize = 1\nprobe1 = A\n"},
+                                                 {"logic-1", std::string("\0\1\1\0", 4)}}));
   const TRun refused = Olm("convert " + session.string() + " " + doc.string(), Dir);
   EXPECT_EQ(refused.Status, 1);
   EXPECT_NE(refused.Out.find("no samplerate"), std::string::npos) << refused.Out;

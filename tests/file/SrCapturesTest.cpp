@@ -18,6 +18,7 @@
 #include "file/DocumentFile.h"
 #include "file/SrFile.h"
 #include "file/VcdFile.h"
+#include "ZipArchive.h"
 #include "protocols/SigrokRunner.h"
 
 namespace {
@@ -258,14 +259,9 @@ TEST_F(SrCapturesTest, RoundTripsReadBySigrok) {
 // document keeps it, and the session written back states it.
 TEST_F(SrCapturesTest, RateGivenForASessionWithoutOne) {
   const fs::path path = Dir / "norate.sr";
-  int code = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  ASSERT_NE(zip, nullptr);
-  const std::string version = "1", metadata = "[device 1]\ncapturefile = logic-1\nunitsize = 1\nprobe1 = A\n",
-                    samples("\0\1\1\0\0\0", 6);
-  for (const auto& [name, bytes] : {std::pair{"version", &version}, {"metadata", &metadata}, {"logic-1", &samples}})
-    ASSERT_GE(zip_file_add(zip, name, zip_source_buffer(zip, bytes->data(), bytes->size(), 0), 0), 0);
-  ASSERT_EQ(zip_close(zip), 0);
+  ASSERT_TRUE(WriteZipArchive(path.string(), {{"version", "1"},
+                                              {"metadata", "[device 1]\ncapturefile = logic-1\nunitsize = 1\nprobe1 = A\n"},
+                                              {"logic-1", std::string("\0\1\1\0\0\0", 6)}}));
 
   TDocument refused;
   std::string warnings;

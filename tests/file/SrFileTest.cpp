@@ -2,7 +2,6 @@
 // sample documents through a write and a read, and agreement with sigrok-cli.
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,13 +13,14 @@
 #include "app/Document.h"
 #include "app/SampleDocuments.h"
 #include "file/SrFile.h"
+#include "ZipArchive.h"
 #include "protocols/SigrokRunner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using TMembers = std::vector<std::pair<std::string, std::string>>;
+using TMembers = TZipMembers;
 
 class SrFileTest : public ::testing::Test {
 protected:
@@ -35,16 +35,7 @@ protected:
   // compressed, when Store (so a test can patch the bytes).
   std::string MakeZip(const std::string& Name, const TMembers& Members, bool Store = false) {
     const std::string path = (Dir / Name).string();
-    int code = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    EXPECT_NE(zip, nullptr);
-    for (const auto& [name, bytes] : Members) {
-      zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
-      const zip_int64_t index = zip_file_add(zip, name.c_str(), source, 0);
-      EXPECT_GE(index, 0);
-      if (Store) zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-    }
-    EXPECT_EQ(zip_close(zip), 0);
+    EXPECT_TRUE(WriteZipArchive(path, Members, Store)) << path;
     return path;
   }
 

@@ -10,7 +10,7 @@ out="$root/build/fuzz"
 mkdir -p "$out/obj" "$out/corpus" "$out/vcd-corpus" "$out/artifacts"
 
 flags=(-std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined
-       -I"$root/src" -I"$root/build/fuzz/generated")
+       -I"$root/src" -I"$root/build/fuzz/generated" $(pkg-config --cflags libzip libsigrok zlib))
 mkdir -p "$out/generated"
 sed -e 's/@PROJECT_VERSION_MAJOR@/1/; s/@PROJECT_VERSION_MINOR@/0/; s/@PROJECT_VERSION_PATCH@/0/' \
     -e 's/@PROJECT_VERSION_TWEAK@/0/; s/@PROJECT_VERSION@/1.0.0.0/' \
@@ -26,8 +26,8 @@ while IFS= read -r src; do
   objects+=("$obj")
 done < <(find "$root/src" -name '*.cpp' -not -path '*/ui/*' -not -path '*/cli/*' -not -name main.cpp | sort)
 
-# The sigrok session reader needs libzip.
-libs=($(pkg-config --libs libzip))
+# The sigrok session files need libzip and zlib; the device layer libsigrok.
+libs=($(pkg-config --libs libzip libsigrok zlib))
 
 if [ "$target" = sr ]; then
   clang++ "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/SrReaderFuzz.cpp" "${objects[@]}" "${libs[@]}" -o "$out/sr-reader-fuzz"

@@ -2,7 +2,6 @@
 // documents, and the status bar.
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <QClipboard>
 #include <QDir>
@@ -26,6 +25,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
+#include "ZipArchive.h"
 #include "app/ui/CustomizeForm.h"
 #include "app/ui/DialogRunner.h"
 #include "app/ui/ImportForm.h"
@@ -633,17 +633,9 @@ TEST(MainForm, ImportDialogTakesARateAndShowsNotes) {
   TFormFixture f;
   // A session that states no sample rate.
   const QString session = f.Path("norate.sr");
-  {
-    int code = 0;
-    zip_t* zip = zip_open(session.toLocal8Bit().constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    ASSERT_NE(zip, nullptr);
-    static const std::string members[][2] = {{"version", "2"},
-                                             {"metadata", "[device 1]\ncapturefile=logic-1\nunitsize=1\nprobe1=A\n"},
-                                             {"logic-1-1", std::string("\1\0\1", 3)}};
-    for (const auto& m : members)
-      ASSERT_GE(zip_file_add(zip, m[0].c_str(), zip_source_buffer(zip, m[1].data(), m[1].size(), 0), 0), 0);
-    ASSERT_EQ(zip_close(zip), 0);
-  }
+  ASSERT_TRUE(WriteZipArchive(session.toStdString(), {{"version", "2"},
+                                                      {"metadata", "[device 1]\ncapturefile=logic-1\nunitsize=1\nprobe1=A\n"},
+                                                      {"logic-1-1", std::string("\1\0\1", 3)}}));
   QStringList messages;
   TDialogUser user;
   user.Act = [&](QDialog& D) {

@@ -541,6 +541,14 @@ void TDocument::FinishLoading() {
   Notify(dcAll);
 }
 
+void TDocument::FinishImport() {
+  Traces.EndTime = Traces.ComputeEndTime();
+  ResetView();
+  IsNew = true;
+  Modified = false;
+  Notify(dcAll);
+}
+
 std::string CaptionFromFileName(const std::string& FileName) {
   const size_t slash = FileName.find_last_of("/\\");
   std::string name = slash == std::string::npos ? FileName : FileName.substr(slash + 1);

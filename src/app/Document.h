@@ -182,6 +182,9 @@ public:
   // The data steps of finishing a loaded page: sources, decoding, end time,
   // state list, origin.
   void FinishLoading();
+  // After a dump or a session is read into this page: a new document (Save
+  // asks where it goes), unchanged, its whole length in view.
+  void FinishImport();
 
 private:
   // Applies a history block: view states (when ViewStates) and trace edits.

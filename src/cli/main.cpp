@@ -21,9 +21,9 @@
 #include "capture/SimulatedDevice.h"
 #include "file/DocumentFile.h"
 #include "file/DecodedCsv.h"
+#include "file/FileTypes.h"
 #include "file/ReplaceFile.h"
 #include "file/SrFile.h"
-#include "file/VcdFile.h"
 #include "view/TimeText.h"
 
 namespace {
@@ -239,23 +239,14 @@ int Decode(const TArgs& a) {
   return out.Finish() && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-std::string Extension(const std::string& Path) {
-  const size_t dot = Path.find_last_of('.');
-  const size_t slash = Path.find_last_of("/\\");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = Path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 int Convert(const TArgs& a) {
-  const std::string in = Extension(a.File), out = Extension(a.Second);
-  for (const std::string& e : {in, out})
-    if (e != "olm" && e != "vcd" && e != "sr") return UsageError("unknown file type '." + e + "'", kConvertHelp);
+  for (const std::string& f : {a.File, a.Second})
+    if (FileTypeOf(f) != ftOlm && !IsCaptureFile(f))
+      return UsageError("unknown file type '." + FileExtension(f) + "'", kConvertHelp);
   TDocumentCollection docs;
   TDocument* doc = nullptr;
   std::string error, warnings;
-  if (in == "olm") {
+  if (FileTypeOf(a.File) == ftOlm) {
     if (!Load(a.File, docs)) return 1;
     const size_t page = a.Page > 0 ? static_cast<size_t>(a.Page) : 1;
     if (page > docs.Pages.size()) {
@@ -265,10 +256,10 @@ int Convert(const TArgs& a) {
     doc = docs.Pages[page - 1].get();
   } else {
     doc = docs.CreatePage();
-    error = in == "vcd" ? ReadVcdFile(a.File, *doc, warnings) : ReadSrFile(a.File, *doc, warnings, a.RateHz);
+    error = ReadCaptureFile(a.File, *doc, warnings, a.RateHz);
     if (!error.empty()) {
       std::cerr << "olm: " << error << "\n";
-      if (in == "sr" && a.RateHz == 0 && error.rfind("metadata: no samplerate", 0) == 0)
+      if (a.RateHz == 0 && error.rfind("metadata: no samplerate", 0) == 0)
         std::cerr << "olm: give the rate with --rate FREQ\n";
       return 1;
     }
@@ -276,10 +267,10 @@ int Convert(const TArgs& a) {
   std::istringstream lines(warnings);
   for (std::string line; std::getline(lines, line);)
     if (!line.empty()) std::cerr << "olm: " << line << "\n";
-  if (out == "olm") {
+  if (FileTypeOf(a.Second) == ftOlm) {
     if (!SaveDocumentToFile(*doc, a.Second, error)) error = error.empty() ? "cannot write" : error;
   } else {
-    error = out == "vcd" ? WriteVcdFile(*doc, a.Second) : WriteSrFile(*doc, a.Second);
+    error = WriteCaptureFile(*doc, a.Second);
   }
   if (!error.empty()) {
     std::cerr << "olm: " << error << "\n";
@@ -350,8 +341,8 @@ int Capture(int argc, char** argv) {
     *target = argv[++i];
   }
   if (output.empty()) return UsageError("missing -o FILE", kCaptureHelp);
-  const std::string ext = Extension(output);
-  if (ext != "olm" && ext != "vcd" && ext != "sr") return UsageError("unknown file type '." + ext + "'", kCaptureHelp);
+  if (FileTypeOf(output) != ftOlm && !IsCaptureFile(output))
+    return UsageError("unknown file type '." + FileExtension(output) + "'", kCaptureHelp);
 
   TCaptureSettings settings;
   const bool simulated = device == "olm-sim";
@@ -433,10 +424,10 @@ int Capture(int argc, char** argv) {
   std::string error =
       doc->HandOverCapture(result.Buffer.data(), result.Buffer.size(), result.RateMHz, result.Format);
   if (error.empty()) {
-    if (ext == "olm") {
+    if (FileTypeOf(output) == ftOlm) {
       if (!SaveDocumentToFile(*doc, output, error)) error = error.empty() ? "cannot write" : error;
     } else {
-      error = ext == "vcd" ? WriteVcdFile(*doc, output) : WriteSrFile(*doc, output);
+      error = WriteCaptureFile(*doc, output);
     }
   }
   if (!error.empty()) {

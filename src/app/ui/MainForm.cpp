@@ -50,8 +50,8 @@
 #include "statelist/ui/StateListView.h"
 
 #include "file/DocumentFile.h"
+#include "file/FileTypes.h"
 #include "file/SrFile.h"
-#include "file/VcdFile.h"
 
 #ifndef OLM_HOME_PAGE_URL
 #define OLM_HOME_PAGE_URL "http://www.korvante.com"
@@ -681,12 +681,10 @@ bool TMainForm::ImportFile(const QString& Name) {
 }
 
 std::string TMainForm::ReadImport(const QString& Name, uint64_t Rate, std::string& Warnings) {
-  const QString ext = QFileInfo(Name).suffix().toLower();
-  if (ext != "vcd" && ext != "sr") return "Unsuported file type";
+  if (!IsCaptureFile(FileNameBytes(Name))) return UnsupportedFileType;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TAnlForm* page = CreatePage();
-  const std::string error = ext == "vcd" ? ReadVcdFile(FileNameBytes(Name), page->Doc, Warnings)
-                                         : ReadSrFile(FileNameBytes(Name), page->Doc, Warnings, Rate);
+  const std::string error = ReadCaptureFile(FileNameBytes(Name), page->Doc, Warnings, Rate);
   QApplication::restoreOverrideCursor();
   if (!error.empty()) {
     // Nothing half-read stays open.
@@ -697,23 +695,12 @@ std::string TMainForm::ReadImport(const QString& Name, uint64_t Rate, std::strin
   }
   // A new document named after the file; Save asks where to put the .olm.
   page->SetFileName(FileNameBytes(QFileInfo(Name).completeBaseName()));
-  page->Doc.Traces.EndTime = page->Doc.Traces.ComputeEndTime();
-  page->Doc.ResetView();
-  page->Doc.IsNew = true;
-  page->Doc.Modified = false;
-  page->Doc.Notify(dcAll);
+  page->Doc.FinishImport();
   return {};
 }
 
 bool TMainForm::ExportPage(TAnlForm& Page, const QString& Name) {
-  const QString ext = QFileInfo(Name).suffix().toLower();
-  std::string error;
-  if (ext == "vcd")
-    error = WriteVcdFile(Page.Doc, FileNameBytes(Name));
-  else if (ext == "sr")
-    error = WriteSrFile(Page.Doc, FileNameBytes(Name));
-  else
-    error = "Unsuported file type";
+  const std::string error = WriteCaptureFile(Page.Doc, FileNameBytes(Name));
   if (error.empty()) return true;
   ShowMessageBox(this, "Error", QString::fromLatin1(error.c_str()), QMessageBox::Critical);
   return false;
@@ -754,15 +741,15 @@ bool TMainForm::OpenFile(const QString& Name) {
     ShowMessageBox(this, "Open Error", Name + "\n\r" + "File not found.", QMessageBox::Critical);
     return true;
   }
-  const QString ext = info.suffix().toLower();
-  if (ext != "olm" && ext != "ltf") {
-    ShowMessageBox(this, "Open Error", Name + "\n\r" + "Unsuported file type", QMessageBox::Critical);
+  const TFileType type = FileTypeOf(FileNameBytes(Name));
+  if (type != ftOlm && type != ftLtf) {
+    ShowMessageBox(this, "Open Error", Name + "\n\r" + UnsupportedFileType, QMessageBox::Critical);
     return true;
   }
   std::string error;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   LoadedPages.clear();
-  if (ext == "olm") {
+  if (type == ftOlm) {
     error = LoadOLMFile(FileNameBytes(Name), *Host);
   } else {
     TAnlForm* page = CreatePage();
@@ -780,7 +767,7 @@ bool TMainForm::OpenFile(const QString& Name) {
   if (!error.empty()) ShowMessageBox(this, "Error", QString::fromLatin1(error.c_str()), QMessageBox::Critical);
   // A document that could not be read stays off the recent files; a trace
   // file shows its error and is opened all the same.
-  if (!error.empty() && ext == "olm") return false;
+  if (!error.empty() && type == ftOlm) return false;
   AddRecentFile(Name);
   return true;
 }

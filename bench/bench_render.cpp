@@ -15,7 +15,7 @@
 
 #include "view/TraceRenderer.h"
 #include "view/ui/Analyser.h"
-#include "view/ui/AnlForm.h"
+#include "app/ui/AnlForm.h"
 #include "view/ui/QtTraceCanvas.h"
 
 namespace {

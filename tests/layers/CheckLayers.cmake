@@ -6,8 +6,10 @@
 # below it. The folders of one entry form one layer: a bus trace owns its decoder
 # and the decoder reads the bus's source traces, so model and protocols know
 # each other; the state list and the measurements stand side by side, and so
-# do the document layer and the acquisition. Every ui/ folder is one layer
-# above all of the core.
+# do the document layer and the acquisition. The ui/ folders stand above all
+# of the core, in their own order: the shared widgets, the features' dialogs
+# and views, the waveform view with the trace dialogs, and the page and main
+# window on top.
 set(LAYERS
   "base"
   "model protocols"
@@ -16,7 +18,10 @@ set(LAYERS
   "app capture"
   "file"
   "cli"
-  "ui")
+  "widgets/ui"
+  "protocols/ui statelist/ui measure/ui capture/ui"
+  "view/ui"
+  "app/ui")
 
 set(rank 0)
 foreach(layer IN LISTS LAYERS)
@@ -27,10 +32,11 @@ foreach(layer IN LISTS LAYERS)
   math(EXPR rank "${rank} + 1")
 endforeach()
 
-# The layer of a path below src/: "ui" for any ui/ folder, else its first folder.
+# The layer of a path below src/: its folder for a file of a ui/ folder
+# ("view/ui"), else its first folder.
 function(layer_of path out)
-  if(path MATCHES "(^|/)ui/")
-    set(${out} ui PARENT_SCOPE)
+  if(path MATCHES "^([^/]+/ui)/")
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
   else()
     string(REGEX REPLACE "/.*" "" top "${path}")
     set(${out} "${top}" PARENT_SCOPE)
@@ -48,7 +54,7 @@ foreach(source IN LISTS sources)
   file(STRINGS "${SRC}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" target "${line}")
-    if(NOT from STREQUAL "ui" AND target MATCHES "^Q[A-Za-z]+(/|$)")
+    if(NOT from MATCHES "/ui$" AND target MATCHES "^Q[A-Za-z]+(/|$)")
       string(APPEND faults "  ${source}: includes Qt <${target}> outside a ui/ folder\n")
       continue()
     endif()

@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "app/Document.h"
-#include "app/ui/DialogRunner.h"
-#include "app/ui/ListPair.h"
+#include "widgets/ui/DialogRunner.h"
+#include "widgets/ui/ListPair.h"
 #include "statelist/ui/ArrangeColumnsForm.h"
 #include "ui/UiTest.h"
 

@@ -15,14 +15,14 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include "app/ui/DialogRunner.h"
-#include "app/ui/ListPair.h"
+#include "widgets/ui/DialogRunner.h"
+#include "widgets/ui/ListPair.h"
 #include "model/WaveFormList.h"
 #include "protocols/ASerProt.h"
 #include "protocols/BusDialogCases.h"
 #include "protocols/ui/BusPropForm.h"
 #include "ui/UiTest.h"
-#include "view/ui/ColorCombo.h"
+#include "widgets/ui/ColorCombo.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <optional>
 
-#include "app/ui/DialogRunner.h"
+#include "widgets/ui/DialogRunner.h"
 #include "ui/UiTest.h"
-#include "view/ui/ColorCombo.h"
+#include "widgets/ui/ColorCombo.h"
 #include "view/ui/CursorDialogs.h"
 
 namespace {

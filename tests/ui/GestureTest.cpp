@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/DialogRunner.h"
+#include "widgets/ui/DialogRunner.h"
 #include "ui/PageFixture.h"
 #include "view/ui/CursorDialogs.h"
 #include "view/TimeText.h"

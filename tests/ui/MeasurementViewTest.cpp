@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/Document.h"
-#include "app/ui/DialogRunner.h"
-#include "app/ui/ListPair.h"
+#include "widgets/ui/DialogRunner.h"
+#include "widgets/ui/ListPair.h"
 #include "measure/ui/MeasurementDialogs.h"
 #include "measure/ui/MeasurementListView.h"
 #include "ui/UiTest.h"

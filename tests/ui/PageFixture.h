@@ -8,7 +8,7 @@
 
 #include "ui/UiTest.h"
 #include "view/ui/Analyser.h"
-#include "view/ui/AnlForm.h"
+#include "app/ui/AnlForm.h"
 
 struct TPageFixture {
   TAnlForm Page;

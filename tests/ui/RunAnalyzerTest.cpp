@@ -20,12 +20,12 @@
 
 #include "app/Document.h"
 #include "app/ui/MainForm.h"
-#include "app/ui/TaskForm.h"
+#include "widgets/ui/TaskForm.h"
 #include "capture/CaptureSettings.h"
 #include "capture/SimulatedDevice.h"
 #include "capture/ui/RunAnlForm.h"
 #include "ui/UiTest.h"
-#include "view/ui/AnlForm.h"
+#include "app/ui/AnlForm.h"
 
 namespace {
 

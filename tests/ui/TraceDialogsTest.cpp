@@ -14,11 +14,11 @@
 #include <optional>
 
 #include "app/Document.h"
-#include "app/ui/DialogRunner.h"
-#include "app/ui/SignalPropForm.h"
-#include "app/ui/VisibilityForm.h"
+#include "widgets/ui/DialogRunner.h"
+#include "view/ui/SignalPropForm.h"
+#include "view/ui/VisibilityForm.h"
 #include "ui/UiTest.h"
-#include "view/ui/ColorCombo.h"
+#include "widgets/ui/ColorCombo.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "app/ui/DialogRunner.h"
-#include "app/ui/MessageBoxes.h"
+#include "widgets/ui/DialogRunner.h"
+#include "widgets/ui/MessageBoxes.h"
 
 inline QApplication& TestApp() {
   static int argc = 1;

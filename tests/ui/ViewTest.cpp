@@ -13,7 +13,7 @@
 #include "ui/PageFixture.h"
 #include "ui/UiTest.h"
 #include "view/ui/Analyser.h"
-#include "view/ui/AnlForm.h"
+#include "app/ui/AnlForm.h"
 #include "view/ui/HeaderCtrl.h"
 #include "view/ui/NamesGrid.h"
 #include "view/ui/QtTextMeasurer.h"

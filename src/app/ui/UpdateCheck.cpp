@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "Version.h"
-#include "app/ui/MessageBoxes.h"
+#include "widgets/ui/MessageBoxes.h"
 
 // The server addresses are chosen when the program is configured.
 #ifndef OLM_UPDATE_FILE_URL

@@ -20,8 +20,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/ui/MessageBoxes.h"
-#include "app/ui/TaskForm.h"
+#include "widgets/ui/MessageBoxes.h"
+#include "widgets/ui/TaskForm.h"
 #include "capture/CaptureSettings.h"
 #include "capture/SigrokDevice.h"
 #include "capture/SimulatedDevice.h"

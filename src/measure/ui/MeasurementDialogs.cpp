@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "app/Document.h"
-#include "app/ui/ListPair.h"
+#include "widgets/ui/ListPair.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 
 #include "app/Document.h"
-#include "app/ui/DialogRunner.h"
-#include "app/ui/ListPair.h"
+#include "widgets/ui/DialogRunner.h"
+#include "widgets/ui/ListPair.h"
 #include "measure/ui/MeasurementDialogs.h"
 
 namespace {

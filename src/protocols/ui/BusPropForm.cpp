@@ -13,11 +13,11 @@
 #include <memory>
 #include <utility>
 
-#include "app/ui/ListPair.h"
-#include "app/ui/MessageBoxes.h"
+#include "widgets/ui/ListPair.h"
+#include "widgets/ui/MessageBoxes.h"
 #include "model/WaveFormList.h"
 #include "protocols/Protocol.h"
-#include "view/ui/ColorCombo.h"
+#include "widgets/ui/ColorCombo.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/Document.h"
-#include "app/ui/ListPair.h"
+#include "widgets/ui/ListPair.h"
 
 namespace {
 

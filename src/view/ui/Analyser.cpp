@@ -9,8 +9,8 @@
 #include <limits>
 #include <unordered_set>
 
-#include "app/ui/MessageBoxes.h"
-#include "app/ui/QtClipboard.h"
+#include "widgets/ui/MessageBoxes.h"
+#include "widgets/ui/QtClipboard.h"
 #include "base/TimeMath.h"
 #include "view/TimeText.h"
 #include "view/ui/NamesGrid.h"

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ui/MessageBoxes.h"
+#include "widgets/ui/MessageBoxes.h"
 #include "view/TimeText.h"
-#include "view/ui/ColorCombo.h"
+#include "widgets/ui/ColorCombo.h"
 #include "view/ui/QtTextMeasurer.h"
 #include "view/ui/QtTraceCanvas.h"
 

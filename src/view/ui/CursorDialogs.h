@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "view/Comment.h"
-#include "view/ui/ColorCombo.h"  // callers fill and read the colour boxes
+#include "widgets/ui/ColorCombo.h"  // callers fill and read the colour boxes
 
 class QLineEdit;
 class QListWidget;

@@ -2,8 +2,6 @@
 
 #include <QPolygon>
 
-QColor ToQColor(TColor Color) { return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF); }
-
 namespace {
 
 // One-pixel checkerboard of white and gray.

@@ -10,8 +10,7 @@
 #include <QPainter>
 
 #include "view/TraceCanvas.h"
-
-QColor ToQColor(TColor Color);
+#include "widgets/ui/QtColor.h"
 
 class TQtTraceCanvas : public TTraceCanvas {
 public:

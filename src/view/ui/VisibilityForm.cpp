@@ -1,4 +1,4 @@
-#include "app/ui/VisibilityForm.h"
+#include "view/ui/VisibilityForm.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

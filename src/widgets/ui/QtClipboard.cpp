@@ -1,4 +1,4 @@
-#include "app/ui/QtClipboard.h"
+#include "widgets/ui/QtClipboard.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "view/ui/ColorCombo.h"
+#include "widgets/ui/ColorCombo.h"
 
 #include <QColorDialog>
 #include <QIcon>
@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <iterator>
 
-#include "view/ui/QtTraceCanvas.h"
+#include "widgets/ui/QtColor.h"
 
 namespace {
 

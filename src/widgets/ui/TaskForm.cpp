@@ -1,4 +1,4 @@
-#include "app/ui/TaskForm.h"
+#include "widgets/ui/TaskForm.h"
 
 #include <QFrame>
 #include <QLabel>

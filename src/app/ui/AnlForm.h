@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/Document.h"
-#include "app/ui/BasePage.h"
+#include "widgets/ui/BasePage.h"
 #include "view/EditorMode.h"
 
 class QMenu;

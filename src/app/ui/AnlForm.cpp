@@ -1,4 +1,4 @@
-#include "view/ui/AnlForm.h"
+#include "app/ui/AnlForm.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/CommandState.h"
-#include "app/ui/DialogRunner.h"
+#include "widgets/ui/DialogRunner.h"
 #include "base/TimeMath.h"
 #include "view/Ruler.h"
 #include "view/TimeText.h"
@@ -21,7 +21,7 @@
 #include "view/ui/HeaderCtrl.h"
 #include "view/ui/NamesGrid.h"
 #include "view/ui/QtTraceCanvas.h"
-#include "view/ui/ColorCombo.h"
+#include "widgets/ui/ColorCombo.h"
 #include "view/ui/DecodeProgress.h"
 #include "view/ui/TraceDialogs.h"
 #include "view/ui/ViewDialogs.h"

@@ -1,4 +1,4 @@
-#include "app/ui/SignalPropForm.h"
+#include "view/ui/SignalPropForm.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "model/WaveForm.h"
-#include "view/ui/ColorCombo.h"
+#include "widgets/ui/ColorCombo.h"
 
 namespace {
 constexpr int NotConnected = 16;  // the entry after the sixteen channels

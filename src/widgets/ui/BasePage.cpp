@@ -1,7 +1,7 @@
-#include "app/ui/BasePage.h"
+#include "widgets/ui/BasePage.h"
 
 #include "app/Document.h"
-#include "app/ui/MessageBoxes.h"
+#include "widgets/ui/MessageBoxes.h"
 
 TBasePage::TBasePage(QWidget* Parent)
     : QWidget(Parent), OwnedDoc(std::make_unique<TDocument>()), Doc(*OwnedDoc) {}

@@ -1,4 +1,4 @@
-#include "app/ui/MessageBoxes.h"
+#include "widgets/ui/MessageBoxes.h"
 
 namespace {
 TMessageBoxHandler& Handler() {

@@ -1,4 +1,4 @@
-#include "app/ui/DialogRunner.h"
+#include "widgets/ui/DialogRunner.h"
 
 #include <utility>
 

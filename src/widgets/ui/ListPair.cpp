@@ -1,4 +1,4 @@
-#include "app/ui/ListPair.h"
+#include "widgets/ui/ListPair.h"
 
 #include <QGridLayout>
 #include <QListWidget>

@@ -541,6 +541,11 @@ void TDocument::FinishLoading() {
   Notify(dcAll);
 }
 
+void TDocument::StartNewDocument() {
+  IsNew = true;
+  AddSignal();
+}
+
 void TDocument::FinishImport() {
   Traces.EndTime = Traces.ComputeEndTime();
   ResetView();

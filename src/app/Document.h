@@ -65,6 +65,11 @@ public:
   int ListenerCount() const { return Listeners.Count(); }
 
   void SetModified(bool Flag);
+  void SetMode(TWFEditorMode AMode) { Mode = AMode; }
+  // The width in pixels of the view over the time window.
+  void SetViewWidth(int Pixels) { TimeBase.ClientWidth = Pixels; }
+  // File > New: a new document (Save asks where it goes) with its first signal.
+  void StartNewDocument();
   // FileName and the caption made from it (no folder, no extension).
   void SetFileName(const std::string& Name);
 

@@ -356,7 +356,6 @@ TBasePage* TAnlForm::ActivatePage() {
 bool TAnlForm::SaveToFile(const std::string& Name, std::string& Error) {
   const std::string target = Name.empty() ? FileName() : Name;
   if (!SaveDocumentToFile(Doc, target, Error)) return false;
-  Doc.IsNew = false;
   SetFileName(target);
   SetModified(false);
   return true;
@@ -364,7 +363,7 @@ bool TAnlForm::SaveToFile(const std::string& Name, std::string& Error) {
 
 void TAnlForm::NewDocument() {
   View->ClearView();
-  Doc.AddSignal();
+  Doc.StartNewDocument();
   View->UpdateHScrollBar();
 }
 
@@ -387,7 +386,7 @@ void TAnlForm::ShowTraces() {
 
 void TAnlForm::SetMode(TWFEditorMode Mode) {
   View->SetMode(Mode);
-  Doc.Mode = Mode;
+  Doc.SetMode(Mode);
   if (Mode != amEdit && Modified()) Refresh();
 }
 

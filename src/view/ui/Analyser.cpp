@@ -35,7 +35,7 @@ TAnalyser::TAnalyser(TDocument& ADoc, QWidget* Parent) : QAbstractScrollArea(Par
   Doc.Traces.Clipboard = &TQtClipboard::Instance();
   Doc.Comments.Measurer = &Measurer;
   Doc.MeasureComments();
-  Doc.TimeBase.ClientWidth = ClientWidth();
+  Doc.SetViewWidth(ClientWidth());
   Listening = Doc.Subscribe([this](uint32_t Changes) { DocumentChanged(Changes); });
 
   AutoScroll.setInterval(150);
@@ -119,7 +119,6 @@ void TAnalyser::ClearView() {
   Doc.Window.Clear();
   SyncRowsFromGrid();
   UpdateVScrollBar();
-  Doc.IsNew = true;
 }
 
 void TAnalyser::SyncRowsFromGrid() {
@@ -355,7 +354,7 @@ void TAnalyser::DrawCursors(QPainter& Painter) {
 
 void TAnalyser::resizeEvent(QResizeEvent* Event) {
   QAbstractScrollArea::resizeEvent(Event);
-  Doc.TimeBase.ClientWidth = ClientWidth();
+  Doc.SetViewWidth(ClientWidth());
   Doc.Traces.SetSize(ClientWidth(), 0, false);
   UpdateVScrollBar();
 }

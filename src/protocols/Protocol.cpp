@@ -15,9 +15,7 @@ TProtocol::TProtocol(const TProtInfo& Info)
       GroupId(Info.GroupId),
       Groups(Info.Groups),
       DataWidth(Info.DataWidth),
-      AddrWidth(Info.AddrWidth) {
-  Actions.OnClick = [this](int Index) { OnProtActionClick(Index); };
-}
+      AddrWidth(Info.AddrWidth) {}
 
 TProtocol::~TProtocol() = default;
 

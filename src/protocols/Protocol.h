@@ -19,7 +19,6 @@
 // the value. The parallel decoder stores plain bus values instead.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,12 +40,6 @@ struct TProtItem {
   uint8_t Flags = 0;  // decoder-specific; 255 is an idle stretch
   int64_t StartTime = 0;
   int64_t EndTime = 0;
-};
-
-// Commands a decoder may offer; none are defined.
-struct TProtActionList {
-  std::vector<std::string> Names;
-  std::function<void(int Index)> OnClick;
 };
 
 namespace ProtocolMessages {
@@ -72,24 +65,20 @@ public:
   TProtSet Groups;
   uint8_t DataWidth = 0;
   uint8_t AddrWidth = 0;
-  TProtActionList Actions;
   TBusDialog* Dialog = nullptr;  // last dialog given to ShowSettings or CreateForBus; not owned
   TWaveForm* Owner = nullptr;    // the bus trace; it owns this decoder
   std::vector<std::string> Labels;  // label text of each item kind
 
   TProtInfo Info() const;
-  void OnProtActionClick(int /*Index*/) {}
 
   // Virtual operations, in their traditional order.
 
   // On a registry prototype: a fresh object of the same class (settings not
   // copied), attached to Owner when one is given; none for a group entry.
   virtual std::unique_ptr<TProtocol> CreateForBus(TBusDialog* ADialog, TWaveForm* AOwner);
-  virtual void ReservedHookA() {}
   virtual void ShowSettings(TBusDialog& ADialog);
   virtual void SettingsShown(TBusDialog& /*ADialog*/) {}
   virtual void HideSettings(TBusDialog& /*ADialog*/) {}
-  virtual void ReservedHookB(intptr_t, intptr_t, intptr_t, intptr_t) {}
   // Time range of first-pass record Index, also selected on the source lines.
   virtual bool GetItemRange(int32_t Index, int64_t& Start, int64_t& End);
   virtual void SettingsToDialog(TBusDialog& ADialog);

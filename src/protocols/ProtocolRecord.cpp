@@ -6,7 +6,7 @@
 #include "protocols/ProtocolList.h"
 
 void ReadProtocolRecord(TStreamReader& Stream, std::string& Error, const TOLMFileCompID& Header,
-                        TWaveForm* LastTrace, TBusDialog* Dialog) {
+                        TWaveForm* LastTrace) {
   if (LastTrace->Data->Kind != wkBus) {
     Error = ProtocolMessages::InvalidPosition;
     return;
@@ -27,7 +27,7 @@ void ReadProtocolRecord(TStreamReader& Stream, std::string& Error, const TOLMFil
     Error = ProtocolMessages::IncorrectId;
     return;
   }
-  LastTrace->Decoder = prototype->CreateForBus(Dialog, LastTrace);
+  LastTrace->Decoder = prototype->CreateForBus(nullptr, LastTrace);
   if (!LastTrace->Decoder) {
     Error = ProtocolMessages::CreateError;
     return;

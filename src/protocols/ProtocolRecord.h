@@ -7,11 +7,10 @@
 #include "base/OLMContainer.h"
 
 class TWaveForm;
-class TBusDialog;
 
 // Attaches the decoder named in the record to LastTrace (the trace read last,
 // never null) and lets it read its record. On any failure Error holds the
 // message and LastTrace is left without decoder; the read never goes beyond the
 // Header.Size() bytes of the record.
 void ReadProtocolRecord(TStreamReader& Stream, std::string& Error, const TOLMFileCompID& Header,
-                        TWaveForm* LastTrace, TBusDialog* Dialog = nullptr);
+                        TWaveForm* LastTrace);

@@ -97,6 +97,46 @@ TEST(MainForm, ShellFromOneActionList) {
   EXPECT_TRUE(f.Form.RunAnalyzerAction->isEnabled()) << "a capture makes its own page";
 }
 
+// Each menu as text: entries by name, "-" a separator, "Sub>[...]" a submenu.
+QString MenuText(const QMenu& Menu) {
+  QStringList items;
+  for (QAction* a : Menu.actions()) {
+    if (a->isSeparator()) items << "-";
+    else if (a->menu()) items << a->text() + ">[" + (a->text() == "Recent Files" ? "" : MenuText(*a->menu())) + "]";
+    else items << a->text();
+  }
+  return items.join("|");
+}
+
+TEST(MainForm, MenusFromTheCommandTable) {
+  TFormFixture f;
+  QStringList menus;
+  for (QAction* a : f.Form.menuBar()->actions()) menus << MenuText(*a->menu());
+  EXPECT_EQ(menus, (QStringList{
+                       "New|-|Open|Recent Files>[]|Save|Save As|-|Import...|Export...|-|Close|Close All|-|Exit",
+                       "Undo|Redo|-|Cut|Copy|Paste|Delete",
+                       "Zoom In|Zoom Out|Zoom Selection|Fit in Wndow|-|Back|Forward|-|Refresh|-|Signal/Bus Visibility",
+                       "Run Analyzer",
+                       "Add Signal|Insert Signal|Add Bus|Delete Signal/Bus|Invert Signal|-|Add To State List|"
+                       "Remove From State List|-|Properties",
+                       "Go To Begining|GoTo End|Go To Time|Go To Cursor>[]|-|Synchronized|-|Select Mode|Edit Mode",
+                       "Arrange Columns|Synchronized|-|Copy|Save",
+                       "New Time Interval Measurement|New Value At Measurement|Delete|-|Measurement View>[List|Detail]|"
+                       "Refresh|-|Properties",
+                       "Customize",
+                       "Contents|KORVANTE Home Page|KORVANTE News|Check for Updates|About",
+                   }));
+  // Every command the page state rules has its action; the shortcuts stay.
+  EXPECT_EQ(f.Form.SaveAction->shortcut(), QKeySequence("Ctrl+S"));
+  EXPECT_EQ(f.Form.DeleteAction->shortcut(), QKeySequence(Qt::Key_Delete));
+  EXPECT_EQ(f.Form.RefreshAction->shortcut(), QKeySequence(Qt::Key_F5));
+  EXPECT_EQ(f.Form.ZoomInAction->toolTip(), "Zoon in");
+  EXPECT_EQ(f.Form.NewTimeIntervalAction->iconText(), "New Time Interval");
+  EXPECT_TRUE(f.Form.SyncToWFViewAction->isChecked());
+  EXPECT_TRUE(f.Form.SelectModeAction->isChecked());
+  EXPECT_EQ(f.Form.SignalBusVisibleAction->property("category").toString(), "Signal/Bus");
+}
+
 TEST(MainForm, NewPagesAreNumberedAndClosingSelectsTheNeighbour) {
   TFormFixture f;
   for (int i = 0; i < 3; ++i) f.Form.NewPage();

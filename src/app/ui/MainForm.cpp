@@ -119,12 +119,10 @@ TMainForm::TMainForm(QWidget* Parent)
   cornerLayout->addWidget(tabList);
   PageControl->setCornerWidget(corner, Qt::TopRightCorner);
 
-  CreateActions();
-  CreateMenus();
+  CreateCommands();
   CreateToolBars();
   CreateDocks();
   CreateStatusBar();
-  ConnectActions();
 
   ProtocolButton->setDefaultAction(ShowHideProtocolAction);
   connect(PageControl, &QTabWidget::currentChanged, this, [this](int) { TabChanged(); });
@@ -181,177 +179,302 @@ TMainForm::~TMainForm() {
   delete Host;
 }
 
-QAction* TMainForm::MakeAction(QAction*& Target, const char* Name, const QString& Caption, const QString& Hint,
-                               const QKeySequence& Shortcut, const char* Category) {
-  Target = new QAction(Caption, this);
-  Target->setObjectName(Name);
-  Target->setToolTip(Hint.isEmpty() ? Caption : Hint);
-  Target->setStatusTip(Hint.isEmpty() ? Caption : Hint);
-  if (!Shortcut.isEmpty()) Target->setShortcut(Shortcut);
-  Target->setProperty("category", Category);
-  Actions.push_back(Target);
-  return Target;
+// ---- commands --------------------------------------------------------------
+
+namespace {
+
+enum TCommandFlag : uint8_t {
+  cfCheckable = 1,
+  cfSeparator = 2,  // a separator before it in its menu
+  cfNoMenu = 4,     // on tool bars and the page's own menus only
+  cfSubmenu = 8,    // not a command: an empty submenu of this name at this place
+};
+
+constexpr int kNoIcon = -1;
+constexpr int kNoCommand = -1;
+
+}  // namespace
+
+// Every command of the window in the order of its menus: its action, name, text,
+// hint, shortcut, category (its menu and its group in Customize), page command,
+// icon, flags, the submenu that holds it, and what it does.
+struct TMainForm::TCommandEntry {
+  QAction* TMainForm::*Slot;
+  const char* Name;
+  const char* Text;
+  const char* Hint;  // "" : the text
+  const char* Shortcut;
+  const char* Category;
+  int Command;  // TCommand, or kNoCommand for one the page state does not rule
+  int Icon;     // QStyle::StandardPixmap, or kNoIcon
+  uint8_t Flags;
+  const char* Submenu;  // nullptr: directly in the category's menu
+  void (*Run)(TMainForm& Form);
+};
+
+const std::vector<TMainForm::TCommandEntry>& TMainForm::CommandTable() {
+  using F = TMainForm;
+  using P = TAnlForm;
+  static const std::vector<TCommandEntry> table = {
+      // File
+      {&F::NewAction, "NewAction", "New", "", "", "File", kNoCommand, QStyle::SP_FileIcon, 0, nullptr,
+       [](F& M) { M.NewPage(); }},
+      {&F::OpenAction, "OpenAction", "Open", "", "", "File", kNoCommand, QStyle::SP_DialogOpenButton, cfSeparator,
+       nullptr, [](F& M) { M.OpenFiles(M.AskOpenFileNames()); }},
+      {nullptr, "", "Recent Files", "", "", "File", kNoCommand, kNoIcon, cfSubmenu, nullptr, nullptr},
+      {&F::SaveAction, "SaveAction", "Save", "", "Ctrl+S", "File", cmSave, QStyle::SP_DialogSaveButton, 0, nullptr,
+       [](F& M) { M.ForCurrent([&M](P& Page) { M.Save(&Page); }); }},
+      {&F::SaveAsAction, "SaveAsAction", "Save As", "Save as", "", "File", cmSaveAs, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([&M](P& Page) { M.SaveAs(&Page); }); }},
+      {&F::ImportAction, "ImportAction", "Import...", "Import a value change dump or a sigrok session", "", "File",
+       kNoCommand, kNoIcon, cfSeparator, nullptr,
+       [](F& M) {
+         const QString name = M.AskImportFileName();
+         if (!name.isEmpty()) M.ImportFile(name);
+       }},
+      {&F::ExportAction, "ExportAction", "Export...", "Export the page as a value change dump or a sigrok session", "",
+       "File", cmExport, kNoIcon, 0, nullptr,
+       [](F& M) {
+         M.ForCurrent([&M](P& Page) {
+           const QString name = M.AskExportFileName();
+           if (!name.isEmpty()) M.ExportPage(Page, name);
+         });
+       }},
+      {&F::CloseAction, "CloseAction", "Close", "", "", "File", cmClose, kNoIcon, cfSeparator, nullptr,
+       [](F& M) { M.ClosePage(); }},
+      {&F::CloseAllAction, "CloseAllAction", "Close All", "", "", "File", cmCloseAll, kNoIcon, 0, nullptr,
+       [](F& M) { M.CloseAll(); }},
+      {&F::ExitAction, "ExitAction", "Exit", "", "", "File", kNoCommand, kNoIcon, cfSeparator, nullptr,
+       [](F& M) { M.close(); }},
+
+      // Edit
+      {&F::UndoAction, "UndoAction", "Undo", "", "Ctrl+Z", "Edit", cmUndo, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.Doc.Undo(); }); }},
+      {&F::RedoAction, "RedoAction", "Redo", "", "Ctrl+Shift+Z", "Edit", cmRedo, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.Doc.Redo(); }); }},
+      {&F::CutAction, "CutAction", "Cut", "", "Ctrl+X", "Edit", cmCut, kNoIcon, cfSeparator, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.View->CutSelection(); }); }},
+      {&F::CopyAction, "CopyAction", "Copy", "", "Ctrl+C", "Edit", cmCopy, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.View->CopySelection(); }); }},
+      {&F::PasteAction, "PasteAction", "Paste", "", "Ctrl+V", "Edit", cmPaste, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.View->PasteAtCaret(); }); }},
+      {&F::DeleteAction, "DeleteAction", "Delete", "", "Del", "Edit", cmDelete, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.View->DeleteSelection(); }); }},
+
+      // View
+      {&F::ZoomInAction, "ZoomInAction", "Zoom In", "Zoon in", "", "View", cmZoomIn, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.View->ZoomIn(); }); }},
+      {&F::ZoomOutAction, "ZoomOutAction", "Zoom Out", "Zoom out", "", "View", cmZoomOut, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.View->ZoomOut(); }); }},
+      {&F::ZoomSelectionAction, "ZoomSelectionAction", "Zoom Selection", "", "", "View", cmZoomSelection, kNoIcon, 0,
+       nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.View->ZoomToSelection(); }); }},
+      {&F::FitInWndowAction, "FitInWndowAction", "Fit in Wndow", "Fit in window", "", "View", cmFitInWindow, kNoIcon,
+       0, nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.View->FitInWindow(); }); }},
+      {&F::BackAction, "BackAction", "Back", "", "", "View", cmBack, QStyle::SP_ArrowBack, cfSeparator, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.Doc.Back(); }); }},
+      {&F::ForwardAction, "ForwardAction", "Forward", "", "", "View", cmForward, QStyle::SP_ArrowForward, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.Doc.Forward(); }); }},
+      {&F::RefreshAction, "RefreshAction", "Refresh", "", "F5", "View", cmRefresh, QStyle::SP_BrowserReload,
+       cfSeparator, nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.Refresh(); }); }},
+      {&F::SignalBusVisibilityAction, "SignalBusVisibilityAction", "Signal/Bus Visibility", "", "", "View",
+       cmSignalBusVisibility, kNoIcon, cfSeparator, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.EditVisibility(); }); }},
+      {&F::ShowHideProtocolAction, "ShowHideProtocolAction", "Protocol", "", "", "View", cmShowHideProtocol, kNoIcon,
+       cfNoMenu, nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.ShowHideProtocol(); }); }},
+
+      // Analyzer
+      {&F::RunAnalyzerAction, "RunAnalyzerAction", "Run Analyzer", "Run  analyzer", "", "Analyzer", kNoCommand,
+       QStyle::SP_MediaPlay, 0, nullptr, [](F& M) { M.RunAnalyzer(); }},
+
+      // Signal/Bus
+      {&F::AddSignalAction, "AddSignalAction", "Add Signal", "", "", "Signal/Bus", cmAddSignal, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.AddSignal(); }); }},
+      {&F::InsertSignalAction, "InsertSignalAction", "Insert Signal", "", "", "Signal/Bus", cmInsertSignal, kNoIcon,
+       0, nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.InsertSignal(); }); }},
+      {&F::AddBusAction, "AddBusAction", "Add Bus", "", "", "Signal/Bus", cmAddBus, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.AddBus(); }); }},
+      {&F::DeleteSignalAction, "DeleteSignalAction", "Delete Signal/Bus", "", "", "Signal/Bus", cmDeleteSignal,
+       kNoIcon, 0, nullptr,
+       [](F& M) {
+         M.ForCurrent([&M](P& Page) {
+           if (Page.CurrentRow() < 0) return;
+           if (ShowMessageBox(&M, "Warning", "Delete Signal/Bus?", QMessageBox::Question,
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+             return;
+           Page.DeleteSignal();
+         });
+       }},
+      {&F::InvertSignalAction, "InvertSignalAction", "Invert Signal", "", "", "Signal/Bus", cmInvertSignal, kNoIcon,
+       0, nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.InvertSignal(); }); }},
+      {&F::AddSignalBusToSLViewAction, "AddSignalBusToSLViewAction", "Add To State List", "", "", "Signal/Bus",
+       cmAddToStateList, kNoIcon, cfSeparator, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.Doc.AddStateListColumn(Page.Doc.CurrentTrace()); }); }},
+      {&F::DeleteSignalBusFromSLViewAction, "DeleteSignalBusFromSLViewAction", "Remove From State List", "", "",
+       "Signal/Bus", cmRemoveFromStateList, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.Doc.RemoveStateListColumn(Page.Doc.CurrentTrace()); }); }},
+      {&F::SignalPropertiesAction, "SignalPropertiesAction", "Properties", "", "", "Signal/Bus", cmSignalProperties,
+       kNoIcon, cfSeparator, nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.EditTraceProperties(); }); }},
+      {&F::SignalBusVisibleAction, "SignalBusVisibleAction", "Visible", "", "", "Signal/Bus", cmSignalBusVisible,
+       kNoIcon, cfCheckable | cfNoMenu, nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.ToggleVisible(); }); }},
+
+      // Waveform
+      {&F::GoToBeginningAction, "GoToBeginningAction", "Go To Begining", "Go to beginning", "", "Waveform",
+       cmGoToBeginning, QStyle::SP_MediaSkipBackward, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.View->GoToBeginning(); }); }},
+      {&F::GoToEndAction, "GoToEndAction", "GoTo End", "Go to end", "", "Waveform", cmGoToEnd,
+       QStyle::SP_MediaSkipForward, 0, nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.View->GoToEnd(); }); }},
+      {&F::GotoTimeAction, "GotoTimeAction", "Go To Time", "", "", "Waveform", cmGoToTime, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.GoToTime(); }); }},
+      {nullptr, "", "Go To Cursor", "", "", "Waveform", kNoCommand, kNoIcon, cfSubmenu, nullptr, nullptr},
+      {&F::SyncToSLViewAction, "SyncToSLViewAction", "Synchronized", "", "", "Waveform", cmSyncToSLView, kNoIcon,
+       cfCheckable | cfSeparator, nullptr,
+       [](F& M) {
+         M.ForCurrent([&M](P& Page) { Page.Synchronized = M.SyncToSLViewAction->isChecked(); });
+         M.UpdateCommands();
+       }},
+      {&F::SelectModeAction, "SelectModeAction", "Select Mode", "Measurement mode", "", "Waveform", cmSelectMode,
+       kNoIcon, cfCheckable | cfSeparator, nullptr, [](F& M) { M.SetEditorMode(amSelect); }},
+      {&F::EditModeAction, "EditModeAction", "Edit Mode", "Edit mode", "", "Waveform", cmEditMode, kNoIcon,
+       cfCheckable, nullptr, [](F& M) { M.SetEditorMode(amEdit); }},
+      {&F::MeasureModeAction, "MeasureModeAction", "Measure Mode", "", "", "Waveform", cmMeasureMode, kNoIcon,
+       cfCheckable | cfNoMenu, nullptr, [](F& M) { M.SetEditorMode(amMeasure); }},
+      {&F::PlaceCursorAction, "PlaceCursorAction", "Place Cursor", "Place cursor", "", "Waveform", cmPlaceCursor,
+       kNoIcon, cfNoMenu, nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.PlaceCursor(); }); }},
+      {&F::DeleteCursorAction, "DeleteCursorAction", "Delete Cursor", "Delete cursor", "", "Waveform",
+       cmDeleteCursor, kNoIcon, cfNoMenu, nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.DeleteCursor(); }); }},
+      {&F::PropertiesAction, "PropertiesAction", "Properties", "", "", "Waveform", cmProperties, kNoIcon, cfNoMenu,
+       nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.EditProperties(); }); }},
+      {&F::InsertCommentAction, "InsertCommentAction", "Insert Comment", "Insert comment", "", "Waveform",
+       cmInsertComment, kNoIcon, cfNoMenu, nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.InsertComment(); }); }},
+      {&F::DeleteCommentAction, "DeleteCommentAction", "Delete Comment", "Delete comment", "", "Waveform",
+       cmDeleteComment, kNoIcon, cfNoMenu, nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.DeleteComment(); }); }},
+
+      // State List
+      {&F::ArrangeColumnStateListAction, "ArrangeColumnStateListAction", "Arrange Columns", "", "", "State List",
+       cmArrangeColumns, kNoIcon, 0, nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.ArrangeColumns(); }); }},
+      {&F::SyncToWFViewAction, "SyncToWFViewAction", "Synchronized", "", "", "State List", cmSyncToWFView, kNoIcon,
+       cfCheckable, nullptr,
+       [](F& M) {
+         M.ForCurrent([&M](P& Page) { Page.Doc.SetStateListSynchronized(M.SyncToWFViewAction->isChecked()); });
+         M.UpdateCommands();
+       }},
+      {&F::StateListCopyAction, "StateListCopyAction", "Copy", "", "", "State List", cmStateListCopy, kNoIcon,
+       cfSeparator, nullptr, [](F& M) { M.ForCurrent([](P& Page) { Page.StateList->CopyToClipboard(); }); }},
+      {&F::StateListSaveAction, "StateListSaveAction", "Save", "", "", "State List", cmStateListSave, kNoIcon, 0,
+       nullptr, [](F& M) { M.ForCurrent([&M](P& Page) { M.SaveStateList(Page); }); }},
+
+      // Measurement
+      {&F::NewTimeIntervalAction, "NewTimeIntervalAction", "New Time Interval Measurement",
+       "New time interval measurement", "", "Measurement", cmNewTimeInterval, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.MeasurementList->NewTimeInterval(); }); }},
+      {&F::NewValueAtAction, "NewValueAtAction", "New Value At Measurement", "New value at measurement", "",
+       "Measurement", cmNewValueAt, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.MeasurementList->NewValueAt(); }); }},
+      {&F::DeleteSelMeasurementAction, "DeleteSelMeasurementAction", "Delete", "", "", "Measurement",
+       cmDeleteMeasurement, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.Doc.DeleteSelectedMeasurements(); }); }},
+      {&F::SetListViewAction, "SetListViewAction", "List", "", "", "Measurement", cmListView, kNoIcon, cfSeparator,
+       "Measurement View", [](F& M) { M.ForCurrent([](P& Page) { Page.MeasurementList->SetReportStyle(false); }); }},
+      {&F::SetReportViewAction, "SetReportViewAction", "Detail", "", "", "Measurement", cmReportView, kNoIcon, 0,
+       "Measurement View", [](F& M) { M.ForCurrent([](P& Page) { Page.MeasurementList->SetReportStyle(true); }); }},
+      {&F::MeasurementListRefreshAction, "MeasurementListRefreshAction", "Refresh", "", "", "Measurement",
+       cmMeasurementRefresh, kNoIcon, 0, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.MeasurementList->Refresh(); }); }},
+      {&F::MeasurementPropertiesAction, "MeasurementPropertiesAction", "Properties", "", "", "Measurement",
+       cmMeasurementProperties, kNoIcon, cfSeparator, nullptr,
+       [](F& M) { M.ForCurrent([](P& Page) { Page.MeasurementList->EditFocusedMeasurement(); }); }},
+
+      // Tools
+      {&F::CustomizeAction, "CustomizeAction", "Customize", "", "", "Tools", kNoCommand, kNoIcon, 0, nullptr,
+       [](F& M) {
+         TCustomizeForm form(M.Actions, M.ToolBars, &M);
+         form.Fill();
+         if (RunDialog(form)) form.Apply();
+       }},
+
+      // Help
+      {&F::ContentsAction, "ContentsAction", "Contents", "", "", "Help", kNoCommand, kNoIcon, 0, nullptr,
+       [](F&) {
+         QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/help/lanx.pdf"));
+       }},
+      {&F::HomePageAction, "HomePageAction", "KORVANTE Home Page", "", "", "Help", kNoCommand, kNoIcon, 0, nullptr,
+       [](F& M) {
+         const QUrl url(QString::fromStdString(M.HomePageUrl));
+         if (url.scheme() == "http" || url.scheme() == "https") QDesktopServices::openUrl(url);
+       }},
+      {&F::NewsAction, "NewsAction", "KORVANTE News", "", "", "Help", kNoCommand, kNoIcon, 0, nullptr,
+       [](F& M) { M.CheckForUpdateForm->CheckNews("", "0.0.0.0", false); }},
+      {&F::CheckUpdatesAction, "CheckUpdatesAction", "Check for Updates", "", "", "Help", kNoCommand, kNoIcon, 0,
+       nullptr, [](F& M) { M.CheckForUpdateForm->CheckForUpdate(); }},
+      {&F::AboutAction, "AboutAction", "About", "", "", "Help", kNoCommand, kNoIcon, 0, nullptr,
+       [](F& M) { RunDialog(*M.AboutForm); }},
+  };
+  return table;
 }
 
-void TMainForm::CreateActions() {
-  QStyle* st = style();
-  MakeAction(NewAction, "NewAction", "New", "", {}, "File")->setIcon(st->standardIcon(QStyle::SP_FileIcon));
-  MakeAction(OpenAction, "OpenAction", "Open", "", {}, "File")->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
-  MakeAction(SaveAction, "SaveAction", "Save", "", QKeySequence("Ctrl+S"), "File")
-      ->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
-  MakeAction(SaveAsAction, "SaveAsAction", "Save As", "Save as", {}, "File");
-  MakeAction(ImportAction, "ImportAction", "Import...", "Import a value change dump or a sigrok session", {},
-             "File");
-  MakeAction(ExportAction, "ExportAction", "Export...", "Export the page as a value change dump or a sigrok session",
-             {}, "File");
-  MakeAction(CloseAction, "CloseAction", "Close", "", {}, "File");
-  MakeAction(CloseAllAction, "CloseAllAction", "Close All", "", {}, "File");
-  MakeAction(ExitAction, "ExitAction", "Exit", "", {}, "File");
+void TMainForm::CreateCommands() {
+  QStyle* style = this->style();
+  QMenu* menu = nullptr;
+  std::string menuCategory;
+  QMenu* submenu = nullptr;
+  std::string submenuName;
+  CommandActions.assign(cmCount, nullptr);
+  for (const TCommandEntry& c : CommandTable()) {
+    if (!(c.Flags & cfNoMenu) && menuCategory != c.Category) {
+      menuCategory = c.Category;
+      const QString title = menuCategory == "File" || menuCategory == "Edit" || menuCategory == "View"
+                                ? "&" + QString(c.Category)
+                                : QString(c.Category);
+      menu = menuBar()->addMenu(title);
+      submenuName.clear();
+    }
+    if (c.Flags & cfSubmenu) {
+      QMenu* made = menu->addMenu(c.Text);
+      if (std::string(c.Text) == "Recent Files") RecentFilesMenu = made;
+      continue;
+    }
+    QAction* a = new QAction(c.Text, this);
+    a->setObjectName(c.Name);
+    const QString hint = *c.Hint ? c.Hint : c.Text;
+    a->setToolTip(hint);
+    a->setStatusTip(hint);
+    if (*c.Shortcut) a->setShortcut(QKeySequence(c.Shortcut));
+    a->setProperty("category", c.Category);
+    if (c.Icon != kNoIcon) a->setIcon(style->standardIcon(static_cast<QStyle::StandardPixmap>(c.Icon)));
+    a->setCheckable(c.Flags & cfCheckable);
+    this->*c.Slot = a;
+    Actions.push_back(a);
+    if (c.Command != kNoCommand) CommandActions[static_cast<size_t>(c.Command)] = a;
+    if (c.Run) On(a, [this, run = c.Run] { run(*this); });
+    if (c.Flags & cfNoMenu) continue;
+    QMenu* target = menu;
+    if (c.Submenu) {
+      if (submenuName != c.Submenu) {
+        if (c.Flags & cfSeparator) menu->addSeparator();
+        submenu = menu->addMenu(c.Submenu);
+        submenuName = c.Submenu;
+      }
+      target = submenu;
+    } else {
+      submenuName.clear();
+      if (c.Flags & cfSeparator) menu->addSeparator();
+    }
+    target->addAction(a);
+  }
+  RebuildRecentMenu();
 
-  MakeAction(UndoAction, "UndoAction", "Undo", "", QKeySequence("Ctrl+Z"), "Edit");
-  MakeAction(RedoAction, "RedoAction", "Redo", "", QKeySequence("Ctrl+Shift+Z"), "Edit");
-  MakeAction(CutAction, "CutAction", "Cut", "", QKeySequence("Ctrl+X"), "Edit");
-  MakeAction(CopyAction, "CopyAction", "Copy", "", QKeySequence("Ctrl+C"), "Edit");
-  MakeAction(PasteAction, "PasteAction", "Paste", "", QKeySequence("Ctrl+V"), "Edit");
-  MakeAction(DeleteAction, "DeleteAction", "Delete", "", QKeySequence(Qt::Key_Delete), "Edit");
-
-  MakeAction(ZoomInAction, "ZoomInAction", "Zoom In", "Zoon in", {}, "View");
-  MakeAction(ZoomOutAction, "ZoomOutAction", "Zoom Out", "Zoom out", {}, "View");
-  MakeAction(ZoomSelectionAction, "ZoomSelectionAction", "Zoom Selection", "", {}, "View");
-  MakeAction(FitInWndowAction, "FitInWndowAction", "Fit in Wndow", "Fit in window", {}, "View");
-  MakeAction(BackAction, "BackAction", "Back", "", {}, "View")->setIcon(st->standardIcon(QStyle::SP_ArrowBack));
-  MakeAction(ForwardAction, "ForwardAction", "Forward", "", {}, "View")
-      ->setIcon(st->standardIcon(QStyle::SP_ArrowForward));
-  MakeAction(RefreshAction, "RefreshAction", "Refresh", "", QKeySequence(Qt::Key_F5), "View")
-      ->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
-  MakeAction(SignalBusVisibilityAction, "SignalBusVisibilityAction", "Signal/Bus Visibility", "", {}, "View");
-  MakeAction(ShowHideProtocolAction, "ShowHideProtocolAction", "Protocol", "", {}, "View");
-  MakeAction(RunAnalyzerAction, "RunAnalyzerAction", "Run Analyzer", "Run  analyzer", {}, "Analyzer")
-      ->setIcon(st->standardIcon(QStyle::SP_MediaPlay));
-
-  MakeAction(AddSignalAction, "AddSignalAction", "Add Signal", "", {}, "Signal/Bus");
-  MakeAction(InsertSignalAction, "InsertSignalAction", "Insert Signal", "", {}, "Signal/Bus");
-  MakeAction(AddBusAction, "AddBusAction", "Add Bus", "", {}, "Signal/Bus");
-  MakeAction(DeleteSignalAction, "DeleteSignalAction", "Delete Signal/Bus", "", {}, "Signal/Bus");
-  MakeAction(InvertSignalAction, "InvertSignalAction", "Invert Signal", "", {}, "Signal/Bus");
-  MakeAction(AddSignalBusToSLViewAction, "AddSignalBusToSLViewAction", "Add To State List", "", {}, "Signal/Bus");
-  MakeAction(DeleteSignalBusFromSLViewAction, "DeleteSignalBusFromSLViewAction", "Remove From State List", "", {},
-             "Signal/Bus");
-  MakeAction(SignalPropertiesAction, "SignalPropertiesAction", "Properties", "", {}, "Signal/Bus");
-  MakeAction(SignalBusVisibleAction, "SignalBusVisibleAction", "Visible", "", {}, "Signal/Bus")->setCheckable(true);
-
-  MakeAction(GoToBeginningAction, "GoToBeginningAction", "Go To Begining", "Go to beginning", {}, "Waveform")
-      ->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
-  MakeAction(GoToEndAction, "GoToEndAction", "GoTo End", "Go to end", {}, "Waveform")
-      ->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
-  MakeAction(GotoTimeAction, "GotoTimeAction", "Go To Time", "", {}, "Waveform");
-  MakeAction(SyncToSLViewAction, "SyncToSLViewAction", "Synchronized", "", {}, "Waveform")->setCheckable(true);
-  MakeAction(SelectModeAction, "SelectModeAction", "Select Mode", "Measurement mode", {}, "Waveform")
-      ->setCheckable(true);
-  MakeAction(EditModeAction, "EditModeAction", "Edit Mode", "Edit mode", {}, "Waveform")->setCheckable(true);
-  MakeAction(MeasureModeAction, "MeasureModeAction", "Measure Mode", "", {}, "Waveform")->setCheckable(true);
-  MakeAction(PlaceCursorAction, "PlaceCursorAction", "Place Cursor", "Place cursor", {}, "Waveform");
-  MakeAction(DeleteCursorAction, "DeleteCursorAction", "Delete Cursor", "Delete cursor", {}, "Waveform");
-  MakeAction(PropertiesAction, "PropertiesAction", "Properties", "", {}, "Waveform");
-  MakeAction(InsertCommentAction, "InsertCommentAction", "Insert Comment", "Insert comment", {}, "Waveform");
-  MakeAction(DeleteCommentAction, "DeleteCommentAction", "Delete Comment", "Delete comment", {}, "Waveform");
-
-  MakeAction(ArrangeColumnStateListAction, "ArrangeColumnStateListAction", "Arrange Columns", "", {}, "State List");
-  MakeAction(SyncToWFViewAction, "SyncToWFViewAction", "Synchronized", "", {}, "State List")->setCheckable(true);
   SyncToWFViewAction->setChecked(true);
-  MakeAction(StateListCopyAction, "StateListCopyAction", "Copy", "", {}, "State List");
-  MakeAction(StateListSaveAction, "StateListSaveAction", "Save", "", {}, "State List");
-
-  MakeAction(NewTimeIntervalAction, "NewTimeIntervalAction", "New Time Interval Measurement",
-             "New time interval measurement", {}, "Measurement")
-      ->setIconText("New Time Interval");
-  MakeAction(NewValueAtAction, "NewValueAtAction", "New Value At Measurement", "New value at measurement", {},
-             "Measurement")
-      ->setIconText("New Value At");
-  MakeAction(DeleteSelMeasurementAction, "DeleteSelMeasurementAction", "Delete", "", {}, "Measurement");
-  MakeAction(SetListViewAction, "SetListViewAction", "List", "", {}, "Measurement");
-  MakeAction(SetReportViewAction, "SetReportViewAction", "Detail", "", {}, "Measurement");
-  MakeAction(MeasurementListRefreshAction, "MeasurementListRefreshAction", "Refresh", "", {}, "Measurement");
-  MakeAction(MeasurementPropertiesAction, "MeasurementPropertiesAction", "Properties", "", {}, "Measurement");
-
-  MakeAction(CustomizeAction, "CustomizeAction", "Customize", "", {}, "Tools");
-  MakeAction(ContentsAction, "ContentsAction", "Contents", "", {}, "Help");
-  MakeAction(HomePageAction, "HomePageAction", "KORVANTE Home Page", "", {}, "Help");
-  MakeAction(NewsAction, "NewsAction", "KORVANTE News", "", {}, "Help");
-  MakeAction(CheckUpdatesAction, "CheckUpdatesAction", "Check for Updates", "", {}, "Help");
-  MakeAction(AboutAction, "AboutAction", "About", "", {}, "Help");
-
+  NewTimeIntervalAction->setIconText("New Time Interval");
+  NewValueAtAction->setIconText("New Value At");
   auto* modes = new QActionGroup(this);
   for (QAction* a : {SelectModeAction, EditModeAction, MeasureModeAction}) modes->addAction(a);
   SelectModeAction->setChecked(true);
-}
 
-void TMainForm::CreateMenus() {
-  QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu("&File");
-  file->addAction(NewAction);
-  file->addSeparator();
-  file->addAction(OpenAction);
-  RecentFilesMenu = file->addMenu("Recent Files");
-  file->addAction(SaveAction);
-  file->addAction(SaveAsAction);
-  file->addSeparator();
-  file->addAction(ImportAction);
-  file->addAction(ExportAction);
-  file->addSeparator();
-  file->addAction(CloseAction);
-  file->addAction(CloseAllAction);
-  file->addSeparator();
-  file->addAction(ExitAction);
-  RebuildRecentMenu();
-
-  QMenu* edit = bar->addMenu("&Edit");
-  edit->addActions({UndoAction, RedoAction});
-  edit->addSeparator();
-  edit->addActions({CutAction, CopyAction, PasteAction, DeleteAction});
-
-  QMenu* view = bar->addMenu("&View");
-  view->addActions({ZoomInAction, ZoomOutAction, ZoomSelectionAction, FitInWndowAction});
-  view->addSeparator();
-  view->addActions({BackAction, ForwardAction});
-  view->addSeparator();
-  view->addAction(RefreshAction);
-  view->addSeparator();
-  view->addAction(SignalBusVisibilityAction);
-
-  bar->addMenu("Analyzer")->addAction(RunAnalyzerAction);
-
-  QMenu* signal = bar->addMenu("Signal/Bus");
-  signal->addActions({AddSignalAction, InsertSignalAction, AddBusAction, DeleteSignalAction, InvertSignalAction});
-  signal->addSeparator();
-  signal->addActions({AddSignalBusToSLViewAction, DeleteSignalBusFromSLViewAction});
-  signal->addSeparator();
-  signal->addAction(SignalPropertiesAction);
-
-  QMenu* wave = bar->addMenu("Waveform");
-  wave->addActions({GoToBeginningAction, GoToEndAction, GotoTimeAction});
-  wave->addMenu("Go To Cursor");
-  wave->addSeparator();
-  wave->addAction(SyncToSLViewAction);
-  wave->addSeparator();
-  wave->addActions({SelectModeAction, EditModeAction});
-
-  QMenu* state = bar->addMenu("State List");
-  state->addActions({ArrangeColumnStateListAction, SyncToWFViewAction});
-  state->addSeparator();
-  state->addActions({StateListCopyAction, StateListSaveAction});
-
-  QMenu* measure = bar->addMenu("Measurement");
-  measure->addActions({NewTimeIntervalAction, NewValueAtAction, DeleteSelMeasurementAction});
-  measure->addSeparator();
-  QMenu* measureView = measure->addMenu("Measurement View");
-  measureView->addActions({SetListViewAction, SetReportViewAction});
-  measure->addAction(MeasurementListRefreshAction);
-  measure->addSeparator();
-  measure->addAction(MeasurementPropertiesAction);
-
-  bar->addMenu("Tools")->addAction(CustomizeAction);
-  bar->addMenu("Help")->addActions({ContentsAction, HomePageAction, NewsAction, CheckUpdatesAction, AboutAction});
+  // Commands outside the page commands are there whenever they have something to do.
+  for (QAction* a : Actions)
+    if (std::find(CommandActions.begin(), CommandActions.end(), a) == CommandActions.end())
+      a->setEnabled(Handled.count(a) != 0);
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateCommands(); });
 }
 
 void TMainForm::CreateToolBars() {
@@ -421,130 +544,6 @@ void TMainForm::ForCurrent(const std::function<void(TAnlForm&)>& Do) {
 void TMainForm::On(QAction* Action, const std::function<void()>& Do) {
   connect(Action, &QAction::triggered, this, [Do] { Do(); });
   Handled.insert(Action);
-}
-
-void TMainForm::ConnectActions() {
-  On(NewAction, [this] { NewPage(); });
-  On(OpenAction, [this] { OpenFiles(AskOpenFileNames()); });
-  On(SaveAction, [this] { ForCurrent([this](TAnlForm& P) { Save(&P); }); });
-  On(SaveAsAction, [this] { ForCurrent([this](TAnlForm& P) { SaveAs(&P); }); });
-  On(ImportAction, [this] {
-    const QString name = AskImportFileName();
-    if (!name.isEmpty()) ImportFile(name);
-  });
-  On(ExportAction, [this] {
-    ForCurrent([this](TAnlForm& P) {
-      const QString name = AskExportFileName();
-      if (!name.isEmpty()) ExportPage(P, name);
-    });
-  });
-  On(CloseAction, [this] { ClosePage(); });
-  On(CloseAllAction, [this] { CloseAll(); });
-  On(ExitAction, [this] { close(); });
-
-  On(UndoAction, [this] { ForCurrent([](TAnlForm& P) { P.Doc.Undo(); }); });
-  On(RedoAction, [this] { ForCurrent([](TAnlForm& P) { P.Doc.Redo(); }); });
-
-  auto view = [this](QAction* Action, void (TAnalyser::*Op)()) {
-    On(Action, [this, Op] { ForCurrent([Op](TAnlForm& P) { (P.View->*Op)(); }); });
-  };
-  view(ZoomInAction, &TAnalyser::ZoomIn);
-  view(ZoomOutAction, &TAnalyser::ZoomOut);
-  view(ZoomSelectionAction, &TAnalyser::ZoomToSelection);
-  view(FitInWndowAction, &TAnalyser::FitInWindow);
-  view(GoToBeginningAction, &TAnalyser::GoToBeginning);
-  view(GoToEndAction, &TAnalyser::GoToEnd);
-  view(CutAction, &TAnalyser::CutSelection);
-  view(CopyAction, &TAnalyser::CopySelection);
-  view(PasteAction, &TAnalyser::PasteAtCaret);
-  view(DeleteAction, &TAnalyser::DeleteSelection);
-  On(BackAction, [this] { ForCurrent([](TAnlForm& P) { P.Doc.Back(); }); });
-  On(ForwardAction, [this] { ForCurrent([](TAnlForm& P) { P.Doc.Forward(); }); });
-  On(RefreshAction, [this] { ForCurrent([](TAnlForm& P) { P.Refresh(); }); });
-  On(ShowHideProtocolAction, [this] { ForCurrent([](TAnlForm& P) { P.ShowHideProtocol(); }); });
-  On(AddSignalAction, [this] { ForCurrent([](TAnlForm& P) { P.AddSignal(); }); });
-  On(InsertSignalAction, [this] { ForCurrent([](TAnlForm& P) { P.InsertSignal(); }); });
-  On(DeleteSignalAction, [this] {
-    ForCurrent([this](TAnlForm& P) {
-      if (P.CurrentRow() < 0) return;
-      if (ShowMessageBox(this, "Warning", "Delete Signal/Bus?", QMessageBox::Question,
-                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return;
-      P.DeleteSignal();
-    });
-  });
-  On(InvertSignalAction, [this] { ForCurrent([](TAnlForm& P) { P.InvertSignal(); }); });
-  On(AddSignalBusToSLViewAction,
-     [this] { ForCurrent([](TAnlForm& P) { P.Doc.AddStateListColumn(P.Doc.CurrentTrace()); }); });
-  On(DeleteSignalBusFromSLViewAction,
-     [this] { ForCurrent([](TAnlForm& P) { P.Doc.RemoveStateListColumn(P.Doc.CurrentTrace()); }); });
-  On(SignalBusVisibleAction, [this] { ForCurrent([](TAnlForm& P) { P.ToggleVisible(); }); });
-  On(SyncToSLViewAction, [this] {
-    ForCurrent([this](TAnlForm& P) { P.Synchronized = SyncToSLViewAction->isChecked(); });
-    UpdateCommands();
-  });
-  On(SyncToWFViewAction, [this] {
-    ForCurrent([this](TAnlForm& P) { P.Doc.SetStateListSynchronized(SyncToWFViewAction->isChecked()); });
-    UpdateCommands();
-  });
-  On(SelectModeAction, [this] { SetEditorMode(amSelect); });
-  On(EditModeAction, [this] { SetEditorMode(amEdit); });
-  On(MeasureModeAction, [this] { SetEditorMode(amMeasure); });
-  On(PlaceCursorAction, [this] { ForCurrent([](TAnlForm& P) { P.PlaceCursor(); }); });
-  On(DeleteCursorAction, [this] { ForCurrent([](TAnlForm& P) { P.DeleteCursor(); }); });
-  On(InsertCommentAction, [this] { ForCurrent([](TAnlForm& P) { P.InsertComment(); }); });
-  On(DeleteCommentAction, [this] { ForCurrent([](TAnlForm& P) { P.DeleteComment(); }); });
-  On(PropertiesAction, [this] { ForCurrent([](TAnlForm& P) { P.EditProperties(); }); });
-  On(GotoTimeAction, [this] { ForCurrent([](TAnlForm& P) { P.GoToTime(); }); });
-  On(DeleteSelMeasurementAction, [this] { ForCurrent([](TAnlForm& P) { P.Doc.DeleteSelectedMeasurements(); }); });
-  On(NewTimeIntervalAction, [this] { ForCurrent([](TAnlForm& P) { P.MeasurementList->NewTimeInterval(); }); });
-  On(NewValueAtAction, [this] { ForCurrent([](TAnlForm& P) { P.MeasurementList->NewValueAt(); }); });
-  On(MeasurementPropertiesAction,
-     [this] { ForCurrent([](TAnlForm& P) { P.MeasurementList->EditFocusedMeasurement(); }); });
-  On(MeasurementListRefreshAction, [this] { ForCurrent([](TAnlForm& P) { P.MeasurementList->Refresh(); }); });
-  On(SetListViewAction, [this] { ForCurrent([](TAnlForm& P) { P.MeasurementList->SetReportStyle(false); }); });
-  On(SetReportViewAction, [this] { ForCurrent([](TAnlForm& P) { P.MeasurementList->SetReportStyle(true); }); });
-  On(ArrangeColumnStateListAction, [this] { ForCurrent([](TAnlForm& P) { P.ArrangeColumns(); }); });
-  On(AddBusAction, [this] { ForCurrent([](TAnlForm& P) { P.AddBus(); }); });
-  On(SignalPropertiesAction, [this] { ForCurrent([](TAnlForm& P) { P.EditTraceProperties(); }); });
-  On(SignalBusVisibilityAction, [this] { ForCurrent([](TAnlForm& P) { P.EditVisibility(); }); });
-  On(StateListCopyAction, [this] { ForCurrent([](TAnlForm& P) { P.StateList->CopyToClipboard(); }); });
-  On(StateListSaveAction, [this] { ForCurrent([this](TAnlForm& P) { SaveStateList(P); }); });
-
-  On(NewsAction, [this] { CheckForUpdateForm->CheckNews("", "0.0.0.0", false); });
-  On(AboutAction, [this] { RunDialog(*AboutForm); });
-  On(RunAnalyzerAction, [this] { RunAnalyzer(); });
-  On(CheckUpdatesAction, [this] { CheckForUpdateForm->CheckForUpdate(); });
-  On(CustomizeAction, [this] {
-    TCustomizeForm form(Actions, ToolBars, this);
-    form.Fill();
-    if (RunDialog(form)) form.Apply();
-  });
-  On(ContentsAction, [] {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/help/lanx.pdf"));
-  });
-  On(HomePageAction, [this] {
-    const QUrl url(QString::fromStdString(HomePageUrl));
-    if (url.scheme() == "http" || url.scheme() == "https") QDesktopServices::openUrl(url);
-  });
-
-  CommandActions = {SaveAction, SaveAsAction, CloseAction, CloseAllAction,
-                    UndoAction, RedoAction, CutAction, CopyAction, PasteAction, DeleteAction,
-                    ZoomInAction, ZoomOutAction, ZoomSelectionAction, FitInWndowAction, BackAction, ForwardAction,
-                    RefreshAction, SignalBusVisibilityAction, ShowHideProtocolAction,
-                    AddSignalAction, InsertSignalAction, AddBusAction, DeleteSignalAction, InvertSignalAction,
-                    AddSignalBusToSLViewAction, DeleteSignalBusFromSLViewAction, SignalPropertiesAction,
-                    SignalBusVisibleAction, GoToBeginningAction, GoToEndAction, GotoTimeAction, SyncToSLViewAction,
-                    SelectModeAction, EditModeAction, MeasureModeAction,
-                    PlaceCursorAction, DeleteCursorAction, PropertiesAction, InsertCommentAction, DeleteCommentAction,
-                    ArrangeColumnStateListAction, SyncToWFViewAction, StateListCopyAction, StateListSaveAction,
-                    NewTimeIntervalAction, NewValueAtAction, DeleteSelMeasurementAction, SetListViewAction,
-                    SetReportViewAction, MeasurementListRefreshAction, MeasurementPropertiesAction, ExportAction};
-  // Commands outside the page commands are there whenever they have something to do.
-  for (QAction* a : Actions)
-    if (std::find(CommandActions.begin(), CommandActions.end(), a) == CommandActions.end())
-      a->setEnabled(Handled.count(a) != 0);
-  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateCommands(); });
 }
 
 void TMainForm::UpdateCommands() {

@@ -132,14 +132,13 @@ protected:
 
 private:
   friend class TPageHost;
-  QAction* MakeAction(QAction*& Target, const char* Name, const QString& Caption, const QString& Hint,
-                      const QKeySequence& Shortcut, const char* Category);
-  void CreateActions();
-  void CreateMenus();
+  // The commands: one table makes their actions, the menus and the handlers.
+  struct TCommandEntry;
+  static const std::vector<TCommandEntry>& CommandTable();
+  void CreateCommands();
   void CreateToolBars();
   void CreateDocks();
   void CreateStatusBar();
-  void ConnectActions();
   void TabChanged();
   void PageActivated(TAnlForm* Page);
   void SetEditorMode(TWFEditorMode Mode);

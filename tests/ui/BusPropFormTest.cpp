@@ -114,9 +114,9 @@ TEST(BusPropForm, ControlsAndCaptions) {
   EXPECT_EQ(Items(f.DisplayCombo), (QStringList{"Literal", "Analog"}));
   EXPECT_EQ(Items(f.BaseComboBox), (QStringList{"Hexadecimal", "Decimal", "Binary"}));
   EXPECT_FALSE(f.ProtocolSelectBox().isEditable());
-  EXPECT_EQ(f.BitBtn3->text(), "OK");
-  EXPECT_EQ(f.BitBtn4->text(), "Cancel");
-  EXPECT_TRUE(f.BitBtn3->isDefault());
+  EXPECT_EQ(f.OKBtn->text(), "OK");
+  EXPECT_EQ(f.CancelBtn->text(), "Cancel");
+  EXPECT_TRUE(f.OKBtn->isDefault());
   EXPECT_EQ(f.ProtocolInfoText->toolTip(), "Select a protocol");
 
   // The frames, in their order, are the pages of P1.
@@ -125,7 +125,7 @@ TEST(BusPropForm, ControlsAndCaptions) {
                              &f.SPIFrame(),   &f.ASerFrame(), &f.ParallelFrame()};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(f.P1->widget(i), frames[i]) << i;
 
-  for (TFourLineFrame1* frame : std::initializer_list<TFourLineFrame1*>{&f.MWFrame(), &f.SPIFrame()}) {
+  for (TFourLineSettingsFrame* frame : std::initializer_list<TFourLineSettingsFrame*>{&f.MWFrame(), &f.SPIFrame()}) {
     EXPECT_EQ(frame->CLKLabel->text(), "CLK");
     EXPECT_EQ(frame->DILabel->text(), "DI");
     EXPECT_EQ(frame->DOLabel->text(), "DO");
@@ -134,7 +134,7 @@ TEST(BusPropForm, ControlsAndCaptions) {
   EXPECT_EQ(f.I2CFrame().SCLLabel->text(), "SCL");
   EXPECT_EQ(f.I2CFrame().SDALabel->text(), "SDA");
 
-  TASerProtFrame1& a = f.ASerFrame();
+  TSerialSettingsFrame& a = f.ASerFrame();
   EXPECT_EQ(a.RxDLabel->text(), "Signal");
   EXPECT_EQ(a.BaudRateLabel->text(), "Baud Rate");
   EXPECT_EQ(a.DataBitsLabel->text(), "Data Bits");
@@ -230,15 +230,15 @@ TEST(BusPropForm, EachChoiceShowsItsEntriesOnce) {
 TEST(BusPropForm, InvalidSerialSettingsKeepTheDialogOpen) {
   const struct {
     const char* Field;
-    QComboBox* TASerProtFrame1::*Combo;
+    QComboBox* TSerialSettingsFrame::*Combo;
     const char* Typed;
     const char* Corrected;
     float BaudRate;  // the settings the bus takes once corrected
     int DataBits, StopBits;
   } cases[] = {
-      {"baud rate", &TASerProtFrame1::BaudRateCombo, "96OO", "2400", 2400, 8, 1},
-      {"data bits", &TASerProtFrame1::DataBitsCombo, "eight", "7", 9600, 7, 1},
-      {"stop bits", &TASerProtFrame1::StopBitsCombo, "1.5", "2", 9600, 8, 2},
+      {"baud rate", &TSerialSettingsFrame::BaudRateCombo, "96OO", "2400", 2400, 8, 1},
+      {"data bits", &TSerialSettingsFrame::DataBitsCombo, "eight", "7", 9600, 7, 1},
+      {"stop bits", &TSerialSettingsFrame::StopBitsCombo, "1.5", "2", 9600, 8, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Field);
@@ -262,7 +262,7 @@ TEST(BusPropForm, InvalidSerialSettingsKeepTheDialogOpen) {
       D.show();
       QComboBox* combo = f.ASerFrame().*c.Combo;
       Type(combo, c.Typed);
-      f.BitBtn3->click();
+      f.OKBtn->click();
       openAfterError = D.isVisible() && D.result() != QDialog::Accepted;
       shownAfterError = combo->currentText();
       EXPECT_EQ(f.ProtocolSelectBox().SelectedObject(), ProtocolRegistry().FindByName("aser_1"));
@@ -272,7 +272,7 @@ TEST(BusPropForm, InvalidSerialSettingsKeepTheDialogOpen) {
       EXPECT_EQ(decoder->DataBits, 8);
       EXPECT_EQ(bus->Data->Sources, (std::vector<TWaveForm*>{page.S[1]}));
       Type(combo, c.Corrected);
-      f.BitBtn3->click();
+      f.OKBtn->click();
       return D.result() == QDialog::Accepted;
     });
     const bool ok = RunDialog(f);
@@ -307,10 +307,10 @@ TEST(BusPropForm, OKAndCancelResults) {
     std::function<void(TBusPropForm&)> Close;
     bool Accepted;
   } cases[] = {
-      {"OK on a group entry", "gproall", [](TBusPropForm& F) { F.BitBtn3->click(); }, true},
-      {"OK on I2C", "i2cx_i2c", [](TBusPropForm& F) { F.BitBtn3->click(); }, true},
+      {"OK on a group entry", "gproall", [](TBusPropForm& F) { F.OKBtn->click(); }, true},
+      {"OK on I2C", "i2cx_i2c", [](TBusPropForm& F) { F.OKBtn->click(); }, true},
       {"Return in the name", "spix_spi", [](TBusPropForm& F) { QTest::keyClick(F.NameEdit, Qt::Key_Return); }, true},
-      {"Cancel", "aser_1", [](TBusPropForm& F) { F.BitBtn4->click(); }, false},
+      {"Cancel", "aser_1", [](TBusPropForm& F) { F.CancelBtn->click(); }, false},
       {"Escape", "para_1", [](TBusPropForm& F) { QTest::keyClick(F.NameEdit, Qt::Key_Escape); }, false},
   };
   for (const auto& c : cases) {

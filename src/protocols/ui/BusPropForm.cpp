@@ -240,7 +240,7 @@ void TProtocolListBox::SetItemIndex(int Index) {
 
 // ---------------------------------------------------------------------------
 
-TProtGroupFrame1::TProtGroupFrame1(QWidget* Parent) : QWidget(Parent) {
+TGroupSettingsFrame::TGroupSettingsFrame(QWidget* Parent) : QWidget(Parent) {
   FProtocolList = new TProtocolListBox(this);
   FProtocolList->setObjectName("ProtocolList");
   auto* layout = new QVBoxLayout(this);
@@ -253,9 +253,9 @@ TProtGroupFrame1::TProtGroupFrame1(QWidget* Parent) : QWidget(Parent) {
   });
 }
 
-void TProtGroupFrame1::BringToFront() { RaisePage(this); }
+void TGroupSettingsFrame::BringToFront() { RaisePage(this); }
 
-TFourLineFrame1::TFourLineFrame1(QWidget* Parent) : QWidget(Parent) {
+TFourLineSettingsFrame::TFourLineSettingsFrame(QWidget* Parent) : QWidget(Parent) {
   auto* layout = new QGridLayout(this);
   int row = 0;
   auto line = [&](const char* Name, const char* ComboName, QLabel*& Label, TTraceComboBox*& Combo) {
@@ -274,9 +274,9 @@ TFourLineFrame1::TFourLineFrame1(QWidget* Parent) : QWidget(Parent) {
   layout->setColumnStretch(2, 1);
 }
 
-void TFourLineFrame1::BringToFront() { RaisePage(this); }
+void TFourLineSettingsFrame::BringToFront() { RaisePage(this); }
 
-TI2CProtFrame1::TI2CProtFrame1(QWidget* Parent) : QWidget(Parent) {
+TI2CSettingsFrame::TI2CSettingsFrame(QWidget* Parent) : QWidget(Parent) {
   SCLLabel = new QLabel("SCL", this);
   SDALabel = new QLabel("SDA", this);
   FSCLCombo = LineCombo(this, "SCLCombo");
@@ -292,9 +292,9 @@ TI2CProtFrame1::TI2CProtFrame1(QWidget* Parent) : QWidget(Parent) {
   layout->setColumnStretch(2, 1);
 }
 
-void TI2CProtFrame1::BringToFront() { RaisePage(this); }
+void TI2CSettingsFrame::BringToFront() { RaisePage(this); }
 
-TASerProtFrame1::TASerProtFrame1(QWidget* Parent) : QWidget(Parent) {
+TSerialSettingsFrame::TSerialSettingsFrame(QWidget* Parent) : QWidget(Parent) {
   FRxDCombo = LineCombo(this, "RxDCombo");
   BaudRateCombo = EditableCombo(this,
                                 {"115200", "57600", "38400", "19200", "14400", "9600", "7200", "4800", "2400", "1800",
@@ -336,36 +336,36 @@ TASerProtFrame1::TASerProtFrame1(QWidget* Parent) : QWidget(Parent) {
   layout->setColumnStretch(2, 1);
 }
 
-void TASerProtFrame1::BringToFront() { RaisePage(this); }
+void TSerialSettingsFrame::BringToFront() { RaisePage(this); }
 
-std::string TASerProtFrame1::BaudRateText() const { return Bytes(BaudRateCombo->currentText()); }
+std::string TSerialSettingsFrame::BaudRateText() const { return Bytes(BaudRateCombo->currentText()); }
 
-void TASerProtFrame1::SetBaudRateText(const std::string& Text) { SetComboText(BaudRateCombo, Text); }
+void TSerialSettingsFrame::SetBaudRateText(const std::string& Text) { SetComboText(BaudRateCombo, Text); }
 
-std::string TASerProtFrame1::DataBitsText() const { return Bytes(DataBitsCombo->currentText()); }
+std::string TSerialSettingsFrame::DataBitsText() const { return Bytes(DataBitsCombo->currentText()); }
 
-void TASerProtFrame1::SetDataBitsText(const std::string& Text) { SetComboText(DataBitsCombo, Text); }
+void TSerialSettingsFrame::SetDataBitsText(const std::string& Text) { SetComboText(DataBitsCombo, Text); }
 
-std::string TASerProtFrame1::StopBitsText() const { return Bytes(StopBitsCombo->currentText()); }
+std::string TSerialSettingsFrame::StopBitsText() const { return Bytes(StopBitsCombo->currentText()); }
 
-void TASerProtFrame1::SetStopBitsText(const std::string& Text) { SetComboText(StopBitsCombo, Text); }
+void TSerialSettingsFrame::SetStopBitsText(const std::string& Text) { SetComboText(StopBitsCombo, Text); }
 
-int TASerProtFrame1::ParityIndex() const { return ParityCombo->currentIndex(); }
+int TSerialSettingsFrame::ParityIndex() const { return ParityCombo->currentIndex(); }
 
-void TASerProtFrame1::SetParityIndex(int Index) {
+void TSerialSettingsFrame::SetParityIndex(int Index) {
   ParityCombo->setCurrentIndex(InRange(Index, ParityCombo->count()) ? Index : -1);
 }
 
-bool TASerProtFrame1::LSBFirstChecked() const { return LSBFirstRadio->isChecked(); }
+bool TSerialSettingsFrame::LSBFirstChecked() const { return LSBFirstRadio->isChecked(); }
 
 // The two buttons are one choice: one of them is always checked.
-void TASerProtFrame1::SetLSBFirstChecked(bool Checked) { (Checked ? LSBFirstRadio : MSBFirstRadio)->setChecked(true); }
+void TSerialSettingsFrame::SetLSBFirstChecked(bool Checked) { (Checked ? LSBFirstRadio : MSBFirstRadio)->setChecked(true); }
 
-bool TASerProtFrame1::MSBFirstChecked() const { return MSBFirstRadio->isChecked(); }
+bool TSerialSettingsFrame::MSBFirstChecked() const { return MSBFirstRadio->isChecked(); }
 
-void TASerProtFrame1::SetMSBFirstChecked(bool Checked) { (Checked ? MSBFirstRadio : LSBFirstRadio)->setChecked(true); }
+void TSerialSettingsFrame::SetMSBFirstChecked(bool Checked) { (Checked ? MSBFirstRadio : LSBFirstRadio)->setChecked(true); }
 
-TParallelProtFrame1::TParallelProtFrame1(QWidget* Parent)
+TParallelSettingsFrame::TParallelSettingsFrame(QWidget* Parent)
     : QWidget(Parent),
       Lists(new TListPair(this)),
       Available(Lists->WaveFormListBox),
@@ -379,7 +379,7 @@ TParallelProtFrame1::TParallelProtFrame1(QWidget* Parent)
   layout->addWidget(Lists);
 }
 
-void TParallelProtFrame1::BringToFront() { RaisePage(this); }
+void TParallelSettingsFrame::BringToFront() { RaisePage(this); }
 
 // ---------------------------------------------------------------------------
 
@@ -394,12 +394,12 @@ TBusPropForm::TBusPropForm(QWidget* Parent) : QDialog(Parent) {
   FProtocolSelectBox->setMinimumWidth(220);
   ProtocolInfoText = new QLabel(ProtocolGroupBox);
   P1 = new QStackedWidget(ProtocolGroupBox);
-  FGroupFrame = new TProtGroupFrame1(P1);
-  FMWFrame = new TMWProtFrame1(P1);
-  FI2CFrame = new TI2CProtFrame1(P1);
-  FSPIFrame = new TSPIProtFrame1(P1);
-  FASerFrame = new TASerProtFrame1(P1);
-  FParallelFrame = new TParallelProtFrame1(P1);
+  FGroupFrame = new TGroupSettingsFrame(P1);
+  FMWFrame = new TMicrowireSettingsFrame(P1);
+  FI2CFrame = new TI2CSettingsFrame(P1);
+  FSPIFrame = new TSPISettingsFrame(P1);
+  FASerFrame = new TSerialSettingsFrame(P1);
+  FParallelFrame = new TParallelSettingsFrame(P1);
   for (QWidget* frame : std::initializer_list<QWidget*>{FGroupFrame, FMWFrame, FI2CFrame, FSPIFrame, FASerFrame,
                                                         FParallelFrame})
     P1->addWidget(frame);
@@ -434,15 +434,15 @@ TBusPropForm::TBusPropForm(QWidget* Parent) : QDialog(Parent) {
   field("Base", BaseLabel, BaseComboBox);
   settings->setRowStretch(row, 1);
 
-  BitBtn3 = new QPushButton("OK", this);
-  BitBtn4 = new QPushButton("Cancel", this);
-  BitBtn3->setDefault(true);
-  connect(BitBtn3, &QPushButton::clicked, this, &TBusPropForm::BitBtn3Click);
-  connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
+  OKBtn = new QPushButton("OK", this);
+  CancelBtn = new QPushButton("Cancel", this);
+  OKBtn->setDefault(true);
+  connect(OKBtn, &QPushButton::clicked, this, &TBusPropForm::OnOKClicked);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(BitBtn3);
-  buttons->addWidget(BitBtn4);
+  buttons->addWidget(OKBtn);
+  buttons->addWidget(CancelBtn);
 
   auto* halves = new QHBoxLayout;
   halves->addWidget(ProtocolGroupBox, 1);
@@ -467,7 +467,7 @@ std::string TBusPropForm::CheckSettings() {
   return error;
 }
 
-void TBusPropForm::BitBtn3Click() {
+void TBusPropForm::OnOKClicked() {
   const std::string error = CheckSettings();
   if (!error.empty()) {
     ShowMessageBox(this, "Error", Latin1(error), QMessageBox::Critical);

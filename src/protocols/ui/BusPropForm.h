@@ -101,9 +101,9 @@ public:
 
 // ---- the six settings frames, pages of the dialog's panel P1
 
-class TProtGroupFrame1 : public QWidget, public TProtGroupFrame {
+class TGroupSettingsFrame : public QWidget, public TProtGroupFrame {
 public:
-  explicit TProtGroupFrame1(QWidget* Parent = nullptr);
+  explicit TGroupSettingsFrame(QWidget* Parent = nullptr);
 
   void BringToFront() override;
   TProtocolListBox& ProtocolList() override { return *FProtocolList; }
@@ -115,9 +115,9 @@ private:
 };
 
 // The Microwire and SPI frames: CLK, DI, DO and CS.
-class TFourLineFrame1 : public QWidget, public TFourLineFrame {
+class TFourLineSettingsFrame : public QWidget, public TFourLineFrame {
 public:
-  explicit TFourLineFrame1(QWidget* Parent = nullptr);
+  explicit TFourLineSettingsFrame(QWidget* Parent = nullptr);
 
   QLabel* CLKLabel = nullptr;
   QLabel* DILabel = nullptr;
@@ -134,19 +134,19 @@ private:
   TTraceComboBox *FCLKCombo = nullptr, *FDICombo = nullptr, *FDOCombo = nullptr, *FCSCombo = nullptr;
 };
 
-class TMWProtFrame1 : public TFourLineFrame1 {
+class TMicrowireSettingsFrame : public TFourLineSettingsFrame {
 public:
-  using TFourLineFrame1::TFourLineFrame1;
+  using TFourLineSettingsFrame::TFourLineSettingsFrame;
 };
 
-class TSPIProtFrame1 : public TFourLineFrame1 {
+class TSPISettingsFrame : public TFourLineSettingsFrame {
 public:
-  using TFourLineFrame1::TFourLineFrame1;
+  using TFourLineSettingsFrame::TFourLineSettingsFrame;
 };
 
-class TI2CProtFrame1 : public QWidget, public TI2CProtFrame {
+class TI2CSettingsFrame : public QWidget, public TI2CProtFrame {
 public:
-  explicit TI2CProtFrame1(QWidget* Parent = nullptr);
+  explicit TI2CSettingsFrame(QWidget* Parent = nullptr);
 
   QLabel* SCLLabel = nullptr;
   QLabel* SDALabel = nullptr;
@@ -159,9 +159,9 @@ private:
   TTraceComboBox *FSCLCombo = nullptr, *FSDACombo = nullptr;
 };
 
-class TASerProtFrame1 : public QWidget, public TASerProtFrame {
+class TSerialSettingsFrame : public QWidget, public TASerProtFrame {
 public:
-  explicit TASerProtFrame1(QWidget* Parent = nullptr);
+  explicit TSerialSettingsFrame(QWidget* Parent = nullptr);
 
   QLabel* RxDLabel = nullptr;  // "Signal"
   QLabel* BaudRateLabel = nullptr;
@@ -194,9 +194,9 @@ private:
   TTraceComboBox* FRxDCombo = nullptr;
 };
 
-class TParallelProtFrame1 : public QWidget, public TParallelProtFrame {
+class TParallelSettingsFrame : public QWidget, public TParallelProtFrame {
 public:
-  explicit TParallelProtFrame1(QWidget* Parent = nullptr);
+  explicit TParallelSettingsFrame(QWidget* Parent = nullptr);
 
   TListPair* const Lists;  // the available signals and the bus's, with their buttons
 
@@ -227,8 +227,8 @@ public:
   TColorCombo* ColorCombo = nullptr;
   QComboBox* DisplayCombo = nullptr;  // "Literal", "Analog"
   QComboBox* BaseComboBox = nullptr;  // "Hexadecimal", "Decimal", "Binary"
-  QPushButton* BitBtn3 = nullptr;     // "OK"
-  QPushButton* BitBtn4 = nullptr;     // "Cancel"
+  QPushButton* OKBtn = nullptr;      // "OK"
+  QPushButton* CancelBtn = nullptr;     // "Cancel"
 
   // The message of a setting the chosen protocol cannot take as entered;
   // empty when it takes them all. Reads the dialog only: no bus changes.
@@ -245,21 +245,21 @@ public:
   void SetDisplayIndex(int Index) override;
   TProtocolComboBox& ProtocolSelectBox() override { return *FProtocolSelectBox; }
   void SetProtocolInfoText(const std::string& Text) override;
-  TProtGroupFrame1& GroupFrame() override { return *FGroupFrame; }
-  TMWProtFrame1& MWFrame() override { return *FMWFrame; }
-  TI2CProtFrame1& I2CFrame() override { return *FI2CFrame; }
-  TSPIProtFrame1& SPIFrame() override { return *FSPIFrame; }
-  TASerProtFrame1& ASerFrame() override { return *FASerFrame; }
-  TParallelProtFrame1& ParallelFrame() override { return *FParallelFrame; }
+  TGroupSettingsFrame& GroupFrame() override { return *FGroupFrame; }
+  TMicrowireSettingsFrame& MWFrame() override { return *FMWFrame; }
+  TI2CSettingsFrame& I2CFrame() override { return *FI2CFrame; }
+  TSPISettingsFrame& SPIFrame() override { return *FSPIFrame; }
+  TSerialSettingsFrame& ASerFrame() override { return *FASerFrame; }
+  TParallelSettingsFrame& ParallelFrame() override { return *FParallelFrame; }
 
 private:
-  void BitBtn3Click();
+  void OnOKClicked();
 
   TProtocolComboBox* FProtocolSelectBox = nullptr;
-  TProtGroupFrame1* FGroupFrame = nullptr;
-  TMWProtFrame1* FMWFrame = nullptr;
-  TI2CProtFrame1* FI2CFrame = nullptr;
-  TSPIProtFrame1* FSPIFrame = nullptr;
-  TASerProtFrame1* FASerFrame = nullptr;
-  TParallelProtFrame1* FParallelFrame = nullptr;
+  TGroupSettingsFrame* FGroupFrame = nullptr;
+  TMicrowireSettingsFrame* FMWFrame = nullptr;
+  TI2CSettingsFrame* FI2CFrame = nullptr;
+  TSPISettingsFrame* FSPIFrame = nullptr;
+  TSerialSettingsFrame* FASerFrame = nullptr;
+  TParallelSettingsFrame* FParallelFrame = nullptr;
 };

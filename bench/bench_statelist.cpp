@@ -16,7 +16,7 @@ namespace {
 constexpr int kRows = 1'000'000;
 
 // Prints item codes the way a parallel bus shows a byte.
-class TByteDecoder : public TProtocol {
+class TByteDecoder : public TBusDecoder {
 public:
   std::string ItemText(uint32_t Code, int /*Radix*/) override {
     char buf[16];

@@ -1,4 +1,5 @@
 #include "app/Document.h"
+#include "protocols/WaveFormBus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,14 +77,14 @@ TWaveForm* TDocument::InsertSignal(int Index) {
 }
 
 TWaveForm* TDocument::AddBus(TBusDialog& Dialog, std::string* Error) {
-  TWaveForm* trace = Traces.AddBus(Dialog, Error);
+  TWaveForm* trace = ::AddBus(Traces, Dialog, Error);
   TracesChanged(dcTraces | dcSamples);
   return trace;
 }
 
 std::string TDocument::ApplyBusDialog(TWaveForm* Bus, TBusDialog& Dialog) {
   if (Traces.IndexOf(Bus) < 0) return {};
-  const std::string error = Bus->ApplyBusDialog(Dialog);
+  const std::string error = ::ApplyBusDialog(*Bus, Dialog);
   TracesChanged(dcTraces | dcSamples | dcStateList | dcMeasurements);
   return error;
 }

@@ -87,3 +87,26 @@ std::string TWaveForm::BinaryText(int Digits, uint64_t Value) {
   for (int bit = Digits - 1; bit >= 0; --bit) s += ((Value >> bit) & 1) ? '1' : '0';
   return s;
 }
+
+void TWaveForm::DecodeIfChanged() {
+  if (Decoder && Data && Data->Kind == wkBus && Data->SourcesChanged) Decoder->Decode();
+}
+
+std::string RadixText(uint32_t Value, int Radix, int MinHexDigits, int BinaryDigits) {
+  switch (Radix) {
+    case 0: {
+      static const char digits[] = "0123456789ABCDEF";
+      std::string s;
+      do {
+        s.insert(s.begin(), digits[Value & 15]);
+        Value >>= 4;
+      } while (Value);
+      if (static_cast<int>(s.size()) < MinHexDigits) s.insert(0, MinHexDigits - s.size(), '0');
+      return s + "h";
+    }
+    case 1:
+      return std::to_string(Value);
+    default:
+      return TWaveForm::BinaryText(BinaryDigits, Value) + "b";
+  }
+}

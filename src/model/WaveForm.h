@@ -10,10 +10,9 @@
 
 #include "base/Color.h"
 #include "model/WaveFormData.h"
-#include "protocols/Protocol.h"
+#include "model/BusDecoder.h"
 
 class TWaveFormList;
-class TBusDialog;
 
 enum TKeyboardMode : uint8_t { emInsert = 0, emOver = 1 };
 
@@ -62,7 +61,7 @@ public:
   TKeyboardMode EditMode = emOver;
   int32_t HoverRun = 0;
   TWaveFormData* Data = nullptr;  // owned by the list's DataList
-  std::unique_ptr<TProtocol> Decoder;
+  std::unique_ptr<TBusDecoder> Decoder;
   // Stable identity of the trace within its list; undo records refer to it.
   const uint32_t Id;
 
@@ -83,10 +82,6 @@ public:
   std::string HoverValueText() const;
   static std::string BinaryText(int Digits, uint64_t Value);
 
-  // Bus side (WaveFormBus.cpp). ApplyBusDialog returns the message of a setting
-  // the decoder could not take, empty on success.
-  void FillBusDialog(TBusDialog& Dialog);
-  std::string ApplyBusDialog(TBusDialog& Dialog);
   // Decodes the bus again when its store asks for it; every user of a bus's
   // runs (drawing, state list, measurements) calls this first.
   void DecodeIfChanged();

@@ -13,7 +13,6 @@
 
 class TUndoRedoEx;
 class TClipboardService;
-class TBusDialog;
 
 struct TRect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -52,8 +51,6 @@ public:
   TWaveForm* InsertSignal(int Index);
   // A new trace made a bus; its decoder and look are set by the caller.
   TWaveForm* AddBusTrace();
-  // A new bus at the end, made from the bus properties dialog (WaveFormBus.cpp).
-  TWaveForm* AddBus(TBusDialog& Dialog, std::string* Error = nullptr);
   void Delete(int Index);
   void Move(int From, int To);
   void Relayout();

@@ -1,4 +1,5 @@
 #include "protocols/BusDialog.h"
+#include "protocols/WaveFormBus.h"
 
 #include "model/WaveFormList.h"
 #include "protocols/Protocol.h"
@@ -57,6 +58,6 @@ void TBusDialog::PrepareDialog(TWaveFormList& Traces, TWaveForm* Bus) {
     SetBaseIndex(0);
     SetDisplayIndex(0);
   } else {
-    Bus->FillBusDialog(*this);
+    FillBusDialog(*Bus, *this);
   }
 }

@@ -9,13 +9,11 @@
 #include "protocols/ProtocolList.h"
 
 TProtocol::TProtocol(const TProtInfo& Info)
-    : Name(Info.Name),
-      Caption(Info.Caption),
-      InfoText(Info.InfoText),
-      GroupId(Info.GroupId),
-      Groups(Info.Groups),
-      DataWidth(Info.DataWidth),
-      AddrWidth(Info.AddrWidth) {}
+    : Caption(Info.Caption), InfoText(Info.InfoText), GroupId(Info.GroupId), Groups(Info.Groups) {
+  Name = Info.Name;
+  DataWidth = Info.DataWidth;
+  AddrWidth = Info.AddrWidth;
+}
 
 TProtocol::~TProtocol() = default;
 
@@ -122,21 +120,3 @@ void TProtocol::MarkSourcesChanged() {
   if (Owner && Owner->Data) Owner->Data->SourcesChanged = true;
 }
 
-std::string RadixText(uint32_t Value, int Radix, int MinHexDigits, int BinaryDigits) {
-  switch (Radix) {
-    case 0: {
-      static const char digits[] = "0123456789ABCDEF";
-      std::string s;
-      do {
-        s.insert(s.begin(), digits[Value & 15]);
-        Value >>= 4;
-      } while (Value);
-      if (static_cast<int>(s.size()) < MinHexDigits) s.insert(0, MinHexDigits - s.size(), '0');
-      return s + "h";
-    }
-    case 1:
-      return std::to_string(Value);
-    default:
-      return TWaveForm::BinaryText(BinaryDigits, Value) + "b";
-  }
-}

@@ -11,12 +11,8 @@
 //   bus->Data->SourcesChanged = true;
 //   bus->DecodeIfChanged();           // or let the next user of the bus do it
 //
-// Decoder settings beyond the lines are public fields of the decoder classes.
-//
-// A decoder writes one run per decoded item into its owner bus's store; the run's
-// bus value is a 32-bit item code: 0xFFFFFFFF is idle, bits 24..27 the item kind
-// (an index into Labels), bit 31 marks an item without value, the low bits carry
-// the value. The parallel decoder stores plain bus values instead.
+// Decoder settings beyond the lines are public fields of the decoder classes;
+// the item codes a decoder writes are described in model/BusDecoder.h.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/BusDecoder.h"
 #include "protocols/ProtInfo.h"
 
 class TWaveForm;
@@ -50,7 +47,7 @@ inline constexpr const char* CreateError = "OLM File BusProtocol Instance Create
 inline constexpr const char* BadLiteralSize = "OLM File Bad Literal Size";
 }  // namespace ProtocolMessages
 
-class TProtocol {
+class TProtocol : public TBusDecoder {
 public:
   TProtocol() = default;  // a bare object outside the registry
   explicit TProtocol(const TProtInfo& Info);
@@ -58,16 +55,11 @@ public:
   TProtocol(const TProtocol&) = delete;
   TProtocol& operator=(const TProtocol&) = delete;
 
-  std::string Name;
   std::string Caption;
   std::string InfoText;
   TProtSet GroupId;
   TProtSet Groups;
-  uint8_t DataWidth = 0;
-  uint8_t AddrWidth = 0;
   TBusDialog* Dialog = nullptr;  // last dialog given to ShowSettings or CreateForBus; not owned
-  TWaveForm* Owner = nullptr;    // the bus trace; it owns this decoder
-  std::vector<std::string> Labels;  // label text of each item kind
 
   TProtInfo Info() const;
 
@@ -79,18 +71,13 @@ public:
   virtual void ShowSettings(TBusDialog& ADialog);
   virtual void SettingsShown(TBusDialog& /*ADialog*/) {}
   virtual void HideSettings(TBusDialog& /*ADialog*/) {}
-  // Time range of first-pass record Index, also selected on the source lines.
-  virtual bool GetItemRange(int32_t Index, int64_t& Start, int64_t& End);
+  bool GetItemRange(int32_t Index, int64_t& Start, int64_t& End) override;
   virtual void SettingsToDialog(TBusDialog& ADialog);
   // Reads the settings frame and sets the owner's Sources. Error receives the
   // message of a setting that cannot be taken; empty on success.
   virtual void DialogToSettings(TBusDialog& ADialog, std::string& Error);
-  // Rebuilds the owner bus's runs from its source traces.
-  virtual void Decode() {}
-  // Text of one decoded item in the given radix (0 hexadecimal, 1 decimal, 2 binary).
-  virtual std::string ItemText(uint32_t Code, int Radix);
-  // Writes the protocol component (header, label text, settings block).
-  virtual bool SaveToStream(TStreamWriter& Stream);
+  std::string ItemText(uint32_t Code, int Radix) override;
+  bool SaveToStream(TStreamWriter& Stream) override;
   // Reads the record body after the 112-byte protocol Header.
   virtual void LoadFromStream(TStreamReader& Stream, std::string& ErrorText, const uint8_t* Header);
 
@@ -115,7 +102,3 @@ protected:
 
   int64_t RecordLeft = INT64_MAX;
 };
-
-// Value text of the decoders: hexadecimal with at least MinHexDigits upper-case
-// digits and "h", decimal, or BinaryDigits binary digits and "b".
-std::string RadixText(uint32_t Value, int Radix, int MinHexDigits, int BinaryDigits);

@@ -27,20 +27,20 @@ void ReadProtocolRecord(TStreamReader& Stream, std::string& Error, const TOLMFil
     Error = ProtocolMessages::IncorrectId;
     return;
   }
-  LastTrace->Decoder = prototype->CreateForBus(nullptr, LastTrace);
-  if (!LastTrace->Decoder) {
+  std::unique_ptr<TProtocol> decoder = prototype->CreateForBus(nullptr, LastTrace);
+  if (!decoder) {
     Error = ProtocolMessages::CreateError;
     return;
   }
 
   std::string error;
-  LastTrace->Decoder->LimitRecord(recordSize - static_cast<int64_t>(ProtocolHeaderSize));
-  LastTrace->Decoder->LoadFromStream(Stream, error, head);
+  decoder->LimitRecord(recordSize - static_cast<int64_t>(ProtocolHeaderSize));
+  decoder->LoadFromStream(Stream, error, head);
   if (!error.empty()) {
     Error = error;
-    LastTrace->Decoder.reset();
     return;
   }
+  LastTrace->Decoder = std::move(decoder);
   // A record longer than its decoder reads (a label length below the size) is
   // passed over whole, so the next component header is read where it starts.
   const int64_t recordEnd = std::min(recordStart + recordSize, Stream.Size());

@@ -3,16 +3,17 @@
 # includes Qt or a ui/ folder.
 #
 # The layers, lowest first. A folder may include its own layer and the ones
-# below it. The folders of one entry form one layer: a bus trace owns its decoder
-# and the decoder reads the bus's source traces, so model and protocols know
-# each other; the state list and the measurements stand side by side, and so
-# do the document layer and the acquisition. The ui/ folders stand above all
+# below it. The folders of one entry form one layer: the state list and the
+# measurements stand side by side, and so do the document layer and the
+# acquisition. A bus trace reaches its decoder through the interface the model
+# declares, so the decoders stand above the model. The ui/ folders stand above all
 # of the core, in their own order: the shared widgets, the features' dialogs
 # and views, the waveform view with the trace dialogs, and the page and main
 # window on top.
 set(LAYERS
   "base"
-  "model protocols"
+  "model"
+  "protocols"
   "view"
   "statelist measure"
   "app capture"

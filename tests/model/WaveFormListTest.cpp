@@ -5,7 +5,7 @@
 
 namespace {
 
-class TCountingDecoder : public TProtocol {
+class TCountingDecoder : public TBusDecoder {
 public:
   int Decodes = 0;
   void Decode() override { ++Decodes; }

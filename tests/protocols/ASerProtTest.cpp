@@ -11,6 +11,7 @@
 #include "base/OLMContainer.h"
 #include "protocols/ASerProt.h"
 #include "protocols/ProtocolRecord.h"
+#include "protocols/WaveFormBus.h"
 
 namespace {
 
@@ -510,7 +511,7 @@ TEST(ASerProt, DialogRoundTrip) {
   d.ASer.LSB = false;
   d.ASer.MSB = true;
   std::string error;
-  TWaveForm* bus = page.List.AddBus(d, &error);
+  TWaveForm* bus = AddBus(page.List, d, &error);
   EXPECT_EQ(error, "");
   auto* p = ASer(bus);
   ASSERT_NE(p, nullptr);
@@ -530,7 +531,7 @@ TEST(ASerProt, DialogRoundTrip) {
   d.ASer.MSB = false;
   d.SelectProtocol("gproall");
   p->BaudRate = 75.5f;
-  bus->FillBusDialog(d);
+  FillBusDialog(*bus, d);
   const auto& f = d.ASer;
   EXPECT_EQ(f.RxD.SelectedObject(), page.Signals[0]);
   EXPECT_EQ(f.Baud, "75.5");
@@ -573,7 +574,7 @@ TEST(ASerProt, BadNumbersInTheDialog) {
     d.ASer.StopBits = c.StopBits;
     d.ASer.Parity = 3;
     std::string error;
-    TWaveForm* bus = page.List.AddBus(d, &error);
+    TWaveForm* bus = AddBus(page.List, d, &error);
     EXPECT_EQ(error, c.Error);
     auto* p = ASer(bus);
     ASSERT_NE(p, nullptr);
@@ -590,7 +591,7 @@ TEST(ASerProt, NoRxDSelected) {
   auto& d = page.Dialog;
   d.SelectProtocol("aser_1");
   EXPECT_EQ(d.ASer.RxD.ItemIndex(), -1);  // nothing named "RxD"
-  TWaveForm* bus = page.List.AddBus(d);
+  TWaveForm* bus = AddBus(page.List, d);
   EXPECT_TRUE(bus->Data->Sources.empty());
   bus->DecodeIfChanged();
   EXPECT_EQ(bus->Data->RunCount(), 0);

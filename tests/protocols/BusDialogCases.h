@@ -28,6 +28,7 @@
 #include "protocols/BusDialog.h"
 #include "protocols/I2CProt.h"
 #include "protocols/ProtocolList.h"
+#include "protocols/WaveFormBus.h"
 
 enum TParallelButton { pbAdd, pbRemove, pbUp, pbDown, pbOrder };
 
@@ -207,7 +208,7 @@ TYPED_TEST_P(BusDialogCases, NewBusDefaults) {
 
   // Confirmed as it is, the group entry gives a bus without decoder.
   std::string error = "?";
-  TWaveForm* bus = t.List.AddBus(t.B, &error);
+  TWaveForm* bus = AddBus(t.List, t.B, &error);
   EXPECT_EQ(error, "");
   EXPECT_EQ(bus->Decoder, nullptr);
   EXPECT_TRUE(bus->IsBus());
@@ -352,7 +353,7 @@ TYPED_TEST_P(BusDialogCases, NewBusFromTheI2CEntry) {
   d.SetDisplayIndex(1);
   d.I2CFrame().SDACombo().SetItemIndex(2);  // the user picks another line
   std::string error = "?";
-  TWaveForm* bus = t.List.AddBus(d, &error);
+  TWaveForm* bus = AddBus(t.List, d, &error);
   EXPECT_EQ(error, "");
   ASSERT_EQ(t.List.Count(), 4);
   EXPECT_EQ(t.List[3], bus);
@@ -426,7 +427,7 @@ TYPED_TEST_P(BusDialogCases, EachFrameRoundTrip) {
     t.B.SetDisplayIndex(1);
 
     std::string error = "?";
-    TWaveForm* bus = t.List.AddBus(t.B, &error);
+    TWaveForm* bus = AddBus(t.List, t.B, &error);
     EXPECT_EQ(error, "");
     ASSERT_NE(bus->Decoder, nullptr);
     EXPECT_EQ(bus->Decoder->Name, c.Protocol);
@@ -475,7 +476,7 @@ TYPED_TEST_P(BusDialogCases, EachFrameRoundTrip) {
 
     // Confirming the dialog unchanged gives the same settings back.
     bus->Data->Sources.clear();
-    EXPECT_EQ(bus->ApplyBusDialog(t.B), "");
+    EXPECT_EQ(ApplyBusDialog(*bus, t.B), "");
     ASSERT_NE(bus->Decoder, nullptr);
     EXPECT_EQ(bus->Decoder->Name, c.Protocol);
     EXPECT_EQ(bus->Data->Sources, sources);
@@ -522,7 +523,7 @@ TYPED_TEST_P(BusDialogCases, ParallelOrderAndUp) {
   EXPECT_EQ(Texts(available), (TTexts{"C"}));
 
   std::string error = "?";
-  TWaveForm* bus = t.List.AddBus(t.B, &error);
+  TWaveForm* bus = AddBus(t.List, t.B, &error);
   EXPECT_EQ(error, "");
   EXPECT_EQ(bus->Data->Sources, (std::vector<TWaveForm*>{t.S[0], t.S[1]}));
 }
@@ -544,7 +545,7 @@ TYPED_TEST_P(BusDialogCases, GroupEntryGivesABusWithoutDecoder) {
     ASSERT_EQ(t.B.ProtocolSelectBox().SelectedObject(), Entry("i2cx_i2c"));
     t.B.SelectProtocol(group);
     EXPECT_EQ(Texts(t.B.ProtocolSelectBox()), GroupLevel);
-    EXPECT_EQ(bus->ApplyBusDialog(t.B), "");
+    EXPECT_EQ(ApplyBusDialog(*bus, t.B), "");
     EXPECT_EQ(bus->Decoder, nullptr);
     EXPECT_EQ(bus->Data->RunCount(), 0);
 

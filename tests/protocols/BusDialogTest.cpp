@@ -5,6 +5,7 @@
 #include "I2CWave.h"
 #include "model/WaveFormList.h"
 #include "protocols/I2CProt.h"
+#include "protocols/WaveFormBus.h"
 
 // The fake answers the user's gestures through its plain controls; the
 // parallel frame's buttons are played by the rules of that frame.
@@ -78,12 +79,12 @@ TEST(BusDialog, FillBusDialogSelectsByName) {
     TWaveForm* bus = list.AddBusTrace();
     bus->Decoder = ProtocolRegistry().FindByName(protocol)->CreateForBus(nullptr, bus);
     d.Selected.clear();
-    bus->FillBusDialog(d);
+    FillBusDialog(*bus, d);
     EXPECT_EQ(d.Selected, (TTexts{protocol}));
   }
   TWaveForm* plain = list.AddBusTrace();
   d.Selected.clear();
-  plain->FillBusDialog(d);
+  FillBusDialog(*plain, d);
   EXPECT_EQ(d.Selected, (TTexts{"gproall"}));
 }
 

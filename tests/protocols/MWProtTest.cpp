@@ -8,6 +8,7 @@
 #include "base/OLMContainer.h"
 #include "protocols/MWProt.h"
 #include "protocols/ProtocolRecord.h"
+#include "protocols/WaveFormBus.h"
 
 namespace {
 
@@ -325,7 +326,7 @@ TEST(MWProt, Dialog) {
 
   d.MW.CLK.SetItemIndex(1);
   d.MW.CS.SetItemIndex(0);
-  TWaveForm* bus = list.AddBus(d);
+  TWaveForm* bus = AddBus(list, d);
   ASSERT_NE(dynamic_cast<TMWProt*>(bus->Decoder.get()), nullptr);
   EXPECT_EQ(bus->Decoder->Name, "miwi_7002");
   EXPECT_EQ(bus->Data->Sources, (std::vector<TWaveForm*>{s[1], nullptr, s[4], s[0]}));
@@ -334,7 +335,7 @@ TEST(MWProt, Dialog) {
   for (TFakeTraceItems* c : {&d.MW.CLK, &d.MW.DI, &d.MW.DO, &d.MW.CS}) c->SetItemIndex(-1);
   bus->Data->Sources = {s[4], s[3], s[2], s[1]};
   d.SelectProtocol("gproall");
-  bus->FillBusDialog(d);
+  FillBusDialog(*bus, d);
   EXPECT_EQ(d.Box.ItemText(d.Box.ItemIndex()), "7002");
   EXPECT_EQ(d.MW.CLK.SelectedObject(), s[4]);
   EXPECT_EQ(d.MW.DI.SelectedObject(), s[3]);

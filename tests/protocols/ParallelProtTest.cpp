@@ -143,7 +143,7 @@ TEST(ParallelProt, OrderOfTheDialogListIsTheBitOrder) {
   d.Parallel.Chosen.AddItem("A", b.Signals[0], false);
   std::string error;
   b.Bus->Data->SourcesChanged = false;
-  b.Bus->Decoder->DialogToSettings(d, error);
+  static_cast<TProtocol&>(*b.Bus->Decoder).DialogToSettings(d, error);
   EXPECT_EQ(b.Bus->Data->Sources, (std::vector<TWaveForm*>{b.Signals[1], b.Signals[0]}));
   EXPECT_TRUE(b.Bus->Data->SourcesChanged);
   b.Bus->DecodeIfChanged();

@@ -11,7 +11,7 @@
 namespace {
 
 // Writes "v<code>" in hexadecimal radix, "d<code>" otherwise; counts decodes.
-class TFakeDecoder : public TProtocol {
+class TFakeDecoder : public TBusDecoder {
 public:
   int Decodes = 0;
   std::vector<int64_t> NewEnds;

@@ -23,6 +23,7 @@
 #include "protocols/ui/BusPropForm.h"
 #include "ui/UiTest.h"
 #include "widgets/ui/ColorCombo.h"
+#include "protocols/WaveFormBus.h"
 
 namespace {
 
@@ -288,7 +289,7 @@ TEST(BusPropForm, InvalidSerialSettingsKeepTheDialogOpen) {
 
     ASSERT_TRUE(ok);
     EXPECT_FALSE(f.isVisible());
-    EXPECT_EQ(bus->ApplyBusDialog(f), "");
+    EXPECT_EQ(ApplyBusDialog(*bus, f), "");
     auto* now = dynamic_cast<TASerProt*>(bus->Decoder.get());
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->BaudRate, c.BaudRate);

@@ -10,7 +10,7 @@
 namespace {
 
 // A decoder that takes its time: one item per source run, after a pause.
-class TSlowDecoder : public TProtocol {
+class TSlowDecoder : public TBusDecoder {
 public:
   int Millis = 0;
   void Decode() override {

@@ -16,7 +16,7 @@ const QRgb Blue = qRgb(0, 0, 255);  // the default line colour
 const QRgb Gray = qRgb(0x80, 0x80, 0x80);
 const QRgb Silver = qRgb(0xC0, 0xC0, 0xC0);
 
-class TTextDecoder : public TProtocol {
+class TTextDecoder : public TBusDecoder {
 public:
   std::string Text;
   std::string ItemText(uint32_t, int) override { return Text; }

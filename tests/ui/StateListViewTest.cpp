@@ -40,7 +40,7 @@ constexpr int kRows = 150;
 constexpr int kLastTop = kRows - kVisible + 1;
 
 // A bus decoder over given runs that records the codes whose text was asked for.
-class TRecordingDecoder : public TProtocol {
+class TRecordingDecoder : public TBusDecoder {
 public:
   std::vector<uint32_t> Asked;
   std::string Prefix = "v";

@@ -12,7 +12,7 @@
 namespace {
 
 // Item texts in hexadecimal; the idle code has none.
-class THexDecoder : public TProtocol {
+class THexDecoder : public TBusDecoder {
 public:
   int Decodes = 0;
   void Decode() override {

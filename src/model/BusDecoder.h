@@ -1,0 +1,39 @@
+#pragma once
+// What a bus trace needs of its decoder. The decoders (protocols/) implement
+// it; the model knows no decoder of its own.
+//
+// A decoder writes one run per decoded item into its owner bus's store; the run's
+// bus value is a 32-bit item code: 0xFFFFFFFF is idle, bits 24..27 the item kind
+// (an index into Labels), bit 31 marks an item without value, the low bits carry
+// the value. The parallel decoder stores plain bus values instead.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TWaveForm;
+class TStreamWriter;
+
+class TBusDecoder {
+public:
+  virtual ~TBusDecoder() = default;
+
+  std::string Name;                 // the registry name, as files store it
+  uint8_t DataWidth = 0;
+  uint8_t AddrWidth = 0;
+  TWaveForm* Owner = nullptr;       // the bus trace; it owns this decoder
+  std::vector<std::string> Labels;  // label text of each item kind
+
+  // Rebuilds the owner bus's runs from its source traces.
+  virtual void Decode() {}
+  // Text of one decoded item in the given radix (0 hexadecimal, 1 decimal, 2 binary).
+  virtual std::string ItemText(uint32_t /*Code*/, int /*Radix*/) { return {}; }
+  // Time range of first-pass record Index, also selected on the source lines.
+  virtual bool GetItemRange(int32_t /*Index*/, int64_t& /*Start*/, int64_t& /*End*/) { return false; }
+  // Writes the protocol component (header, label text, settings block).
+  virtual bool SaveToStream(TStreamWriter& /*Stream*/) { return true; }
+};
+
+// Value text of the decoders: hexadecimal with at least MinHexDigits upper-case
+// digits and "h", decimal, or BinaryDigits binary digits and "b".
+std::string RadixText(uint32_t Value, int Radix, int MinHexDigits, int BinaryDigits);

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <vector>
 
 #include "app/Document.h"
@@ -17,11 +16,8 @@
 namespace {
 
 constexpr uint64_t kMaxTextMember = 1 << 20;  // version and metadata are a few hundred bytes
-constexpr int kMaxProbes = 64;                // a sample word is at most 8 bytes
-constexpr uint64_t kWriteMemberBytes = 16 << 20;
 
 using u128 = unsigned __int128;
-
 
 struct TZipCloser {
   void operator()(zip_t* Z) const { zip_discard(Z); }
@@ -192,7 +188,7 @@ private:
   uint64_t Previous = 0;
   uint64_t Count = 0;
   uint64_t Runs = 0;
-  std::array<TWaveFormData*, kMaxProbes> Probes{};
+  std::array<TWaveFormData*, kSrMaxProbes> Probes{};
 };
 
 }  // namespace
@@ -229,7 +225,6 @@ bool ParseSampleRate(const std::string& Input, uint64_t& Hz) {
   Hz = static_cast<uint64_t>(hz);
   return true;
 }
-
 
 std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& Warnings, uint64_t RateHz,
                        const TSrLimits& Limits) {
@@ -304,7 +299,7 @@ std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& War
     return "metadata: unitsize \"" + unitKey->second.substr(0, 20) + "\" not in 1..8";
   uint64_t totalProbes = 0;
   auto totalKey = keys.find("total probes");
-  if (totalKey != keys.end() && !ParseCount(totalKey->second, kMaxProbes, totalProbes))
+  if (totalKey != keys.end() && !ParseCount(totalKey->second, kSrMaxProbes, totalProbes))
     return "metadata: total probes \"" + totalKey->second.substr(0, 20) + "\" not in 0..64";
   for (const auto& [n, name] : probes)
     if (totalKey != keys.end() && n > totalProbes)

@@ -34,5 +34,8 @@ bool ParseSampleRate(const std::string& Text, uint64_t& Hz);
 // A rate as a session states it: "24 MHz", "17 Hz".
 std::string SampleRateText(uint64_t Hz);
 
+// A sample word is at most 8 bytes: the most logic probes a session holds.
+constexpr unsigned kSrMaxProbes = 64;
+
 // The largest number of samples WriteSrFile writes.
 constexpr uint64_t kSrMaxWriteSamples = uint64_t{1} << 31;

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr size_t kMaxProbes = 64;                // a sample word is at most 8 bytes
 constexpr uint64_t kWriteMemberBytes = 16 << 20;  // the size sigrok's own members have at most
 
 struct TWriteSignal {
@@ -265,7 +264,7 @@ std::string WriteSrFile(const TDocument& Doc, const std::string& Path) {
     if (data && data->Kind == wkSignal) signals.push_back({data, data->RunCount() > 1 && data->RunEnds[0] == 0 ? 1 : 0});
   }
   if (signals.empty()) return "No signals to write";
-  if (signals.size() > kMaxProbes) return std::to_string(signals.size()) + " signals: a sigrok session holds at most 64";
+  if (signals.size() > kSrMaxProbes) return std::to_string(signals.size()) + " signals: a sigrok session holds at most 64";
 
   // The document's own rate when every run end lies on its samples;
   // otherwise the coarsest grid that holds them: its period divides every

@@ -76,17 +76,22 @@ TWaveForm* TDocument::InsertSignal(int Index) {
   return NewSignal(Traces.InsertSignal(std::clamp(Index, 0, Traces.Count())));
 }
 
-TWaveForm* TDocument::AddBus(TBusDialog& Dialog, std::string* Error) {
-  TWaveForm* trace = ::AddBus(Traces, Dialog, Error);
+TWaveForm* TDocument::AddBus(const TBusSetup& Setup, std::string* Error) {
+  std::string error = CheckSettings(Setup.Settings);
+  if (Error) *Error = error;
+  if (!error.empty()) return nullptr;
+  TWaveForm* trace = ::AddBus(Traces, Setup);
   TracesChanged(dcTraces | dcSamples);
   return trace;
 }
 
-std::string TDocument::ApplyBusDialog(TWaveForm* Bus, TBusDialog& Dialog) {
+std::string TDocument::SetBusProtocol(TWaveForm* Bus, const TBusSetup& Setup) {
   if (Traces.IndexOf(Bus) < 0) return {};
-  const std::string error = ::ApplyBusDialog(*Bus, Dialog);
+  std::string error = CheckSettings(Setup.Settings);
+  if (!error.empty()) return error;
+  SetBusSetup(*Bus, Setup);
   TracesChanged(dcTraces | dcSamples | dcStateList | dcMeasurements);
-  return error;
+  return {};
 }
 
 bool TDocument::DeleteTrace(int Index) {

@@ -13,6 +13,7 @@
 #include "base/UndoRedoEx.h"
 #include "measure/Measurement.h"
 #include "model/BusDecoding.h"
+#include "protocols/BusSettings.h"
 #include "model/WaveFormList.h"
 #include "statelist/StateList.h"
 #include "view/Comment.h"
@@ -20,7 +21,6 @@
 #include "view/EditorMode.h"
 #include "view/ViewWindow.h"
 
-class TBusDialog;
 
 class TDocument {
 public:
@@ -76,8 +76,12 @@ public:
   // ---- traces
   TWaveForm* AddSignal();
   TWaveForm* InsertSignal(int Index);
-  TWaveForm* AddBus(TBusDialog& Dialog, std::string* Error = nullptr);
-  std::string ApplyBusDialog(TWaveForm* Bus, TBusDialog& Dialog);
+  // A new bus set up from Setup. Settings that cannot be taken make no bus:
+  // none is returned and Error gets the message.
+  TWaveForm* AddBus(const TBusSetup& Setup, std::string* Error = nullptr);
+  // Changes Bus's look, protocol, values and lines; the message of settings
+  // that cannot be taken, and then the bus stays as it was.
+  std::string SetBusProtocol(TWaveForm* Bus, const TBusSetup& Setup);
   // Removes the trace and everything that names it: bus sources, state-list
   // columns, measurement signals. False when Index is out of range.
   bool DeleteTrace(int Index);

@@ -1,8 +1,7 @@
 #include "app/SampleDocuments.h"
 
 #include "app/Document.h"
-#include "protocols/ASerProt.h"
-#include "protocols/ProtocolList.h"
+#include "protocols/WaveFormBus.h"
 
 TLineWriter::TLineWriter(TDocument& Doc, const std::string& Name, int Channel, bool Initial) : Level(Initial) {
   Trace = Doc.Traces.AddSignal();
@@ -30,10 +29,7 @@ TWaveForm* AddDecodedBus(TDocument& Doc, const std::string& Name, const char* Pr
   TWaveForm* bus = Doc.Traces.AddBusTrace();
   bus->Data->Name = Name;
   bus->LineColor = 0x00800000;
-  TProtocol* proto = nullptr;
-  if (ProtocolRegistry().FindByName(Protocol, proto)) bus->Decoder = proto->CreateForBus(nullptr, bus);
-  bus->Data->Sources = std::move(Sources);
-  bus->Data->SourcesChanged = true;
+  SetBusProtocol(*bus, {Protocol, {}, std::move(Sources)});  // the protocol's defaults
   return bus;
 }
 
@@ -205,14 +201,7 @@ std::unique_ptr<TDocument> SerialSample() {
     t += bitTime * 3 / 2;
   }
   rx.Finish(t + 500 * kUs);
-  TWaveForm* bus = AddDecodedBus(*doc, "Serial", "aser_1", {rx.Trace});
-  if (auto* serial = dynamic_cast<TASerProt*>(bus->Decoder.get())) {
-    serial->BaudRate = 9600;
-    serial->DataBits = 8;
-    serial->Parity = 0;
-    serial->LSBFirst = true;
-    serial->StopBits = 1;
-  }
+  AddDecodedBus(*doc, "Serial", "aser_1", {rx.Trace});  // 9600 8N1
   Decorate(*doc, first, first + 10 * bitTime, "One character", first, {});
   return doc;
 }

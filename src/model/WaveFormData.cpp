@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/ItemsControl.h"
 #include "model/WaveForm.h"
 
 void TWaveFormData::Clear() {
@@ -69,19 +68,6 @@ bool TWaveFormData::RunBounds(int32_t Index, int64_t& Start, int64_t& End) const
 std::string TWaveFormData::DisplayName() const {
   if (Channel >= 0 && Channel <= 15) return Name + " (Ch" + std::to_string(Channel) + ")";
   return Name;
-}
-
-void TWaveFormData::SetSourceFromCombo(const TItemsControl& Combo, bool ClearFirst) {
-  if (ClearFirst) Sources.clear();
-  const int index = Combo.ItemIndex();
-  if (index < 0 || index >= Combo.Count()) return;
-  if (TWaveForm* trace = Combo.ItemObject(index)) Sources.push_back(trace);
-}
-
-void TWaveFormData::SetSourcesFromList(const TItemsControl& ListBox) {
-  Sources.clear();
-  for (int i = 0; i < ListBox.Count(); ++i) Sources.push_back(ListBox.ItemObject(i));
-  SourcesChanged = true;
 }
 
 void TWaveFormData::PurgeSources() {

@@ -40,7 +40,6 @@ public:
   }
   std::vector<int64_t> ToVector() const { return {begin(), end()}; }
 };
-class TItemsControl;
 
 enum TWaveKind : uint8_t { wkSignal = 0, wkBus = 1 };
 
@@ -79,8 +78,6 @@ public:
   bool RunBounds(int32_t Index, int64_t& Start, int64_t& End) const;
   std::string DisplayName() const;
 
-  void SetSourceFromCombo(const TItemsControl& Combo, bool ClearFirst);
-  void SetSourcesFromList(const TItemsControl& ListBox);
   void PurgeSources();
 };
 

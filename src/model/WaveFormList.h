@@ -13,6 +13,7 @@
 
 class TUndoRedoEx;
 class TClipboardService;
+class TItemsControl;
 
 struct TRect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;

@@ -1,5 +1,7 @@
 #include "protocols/ASerProt.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "base/LittleEndian.h"
 #include "model/WaveForm.h"
-#include "protocols/BusDialog.h"
 
 namespace {
 
@@ -73,23 +74,15 @@ struct TSampleWalk {
   }
 };
 
-// A whole decimal number as the dialog takes it: an optional sign, digits,
-// nothing else, within [Lo, Hi].
-bool ParseInteger(const std::string& Text, int64_t Lo, int64_t Hi, int64_t& Value) {
-  const char* first = Text.data();
-  const char* last = first + Text.size();
-  bool negative = false;
-  if (first != last && (*first == '+' || *first == '-')) negative = *first++ == '-';
-  uint64_t magnitude = 0;
-  const auto [ptr, ec] = std::from_chars(first, last, magnitude);  // digits only: no second sign
-  if (first == last || ec != std::errc() || ptr != last || magnitude > (uint64_t{1} << 62)) return false;
-  const int64_t v = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-  if (v < Lo || v > Hi) return false;
-  Value = v;
-  return true;
-}
+// The parities by their stored number.
+constexpr std::array<const char*, 6> ParityNames = {"None", "Odd", "Even", "Mark", "Space", "Ignore"};
 
-std::string NotAnInteger(const std::string& Text) { return "'" + Text + "' is not a valid integer value"; }
+// A float as FloatText writes it, also "nan" and "inf".
+bool ParseFloat(const std::string& Text, float& Value) {
+  const char* last = Text.data() + Text.size();
+  const auto [ptr, ec] = std::from_chars(Text.data(), last, Value);
+  return ec == std::errc() && ptr == last;
+}
 
 // The shortest decimal text that reads back as the same float ("9600", "75.5").
 std::string FloatText(float Value) {
@@ -105,56 +98,72 @@ TASerProt::TASerProt(const TProtInfo& Info) : TSerialProt(Info) {
   Labels = {"", "Parity Error: ", "Frame Error: ", "Break: ", "", "", "", "", "", ""};
 }
 
-void TASerProt::ShowSettings(TBusDialog& ADialog) {
-  TProtocol::ShowSettings(ADialog);
-  Frame = &ADialog.ASerFrame();
-  PreselectByText(Frame->RxDCombo(), "RxD");
-  Frame->BringToFront();
+const TParamList& TASerProt::Params() const {
+  static const TParamList params = {
+      LineParam("RxD", "Signal", "The received data line, idle high."),
+      NumberParam("baudrate", "Baud Rate", "9600", "Bits per second.", std::numeric_limits<int32_t>::min(),
+                  std::numeric_limits<int32_t>::max(), "",
+                  {"115200", "57600", "38400", "19200", "14400", "9600", "7200", "4800", "2400", "1800", "1200",
+                   "600", "300", "150", "134", "110", "75"}),
+      NumberParam("databits", "Data Bits", "8", "Data bits per character.", 0, 255, "", {"8", "7", "6", "5", "4"}),
+      ChoiceParam("parity", "Parity", "None", "The parity bit after the data bits.",
+                  {ParityNames.begin(), ParityNames.end()}),
+      NumberParam("stopbits", "Stop Bits", "1", "Stop bits per character.", 0, 255, "", {"1", "2"}),
+      FlagParam("lsbfirst", "LSB First", true, "The least significant data bit comes first."),
+  };
+  return params;
 }
 
-void TASerProt::SettingsToDialog(TBusDialog& ADialog) {
-  TProtocol::SettingsToDialog(ADialog);
-  TASerProtFrame& frame = ADialog.ASerFrame();
-  if (Owner && !Owner->Data->Sources.empty())
-    frame.RxDCombo().SetItemIndex(frame.RxDCombo().IndexOfObject(Owner->Data->Sources[0]));
-  frame.SetBaudRateText(FloatText(BaudRate));
-  frame.SetDataBitsText(std::to_string(DataBits));
-  frame.SetStopBitsText(std::to_string(StopBits));
-  frame.SetParityIndex(Parity);
-  frame.SetLSBFirstChecked(LSBFirst);
-  frame.SetMSBFirstChecked(!LSBFirst);
+// Only one line is taken: a missing RxD leaves the bus without source.
+void TASerProt::Apply(const TBusSettings& Settings) {
+  if (Owner) {
+    auto& sources = Owner->Data->Sources;
+    sources.clear();
+    if (!Settings.Lines.empty() && Settings.Lines[0]) sources.push_back(Settings.Lines[0]);
+  }
+  TakeValues(Settings.Values);
 }
 
-// Settings are taken in the frame's order; the first text that is not a whole
-// number stops there, and the settings before it keep their new values.
-void TASerProt::DialogToSettings(TBusDialog& ADialog, std::string& Error) {
-  TASerProtFrame& frame = ADialog.ASerFrame();
-  if (Owner) Owner->Data->SetSourceFromCombo(frame.RxDCombo(), true);
+TBusSettings TASerProt::Settings() const {
+  TBusSettings s = TProtocol::Settings();
+  s.Values = Values();
+  return s;
+}
 
-  int64_t value = 0;
-  const std::string baud = frame.BaudRateText();
-  if (!ParseInteger(baud, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), value)) {
-    Error = NotAnInteger(baud);
-    return;
-  }
-  BaudRate = static_cast<float>(value);
-  // Data and stop bits are stored in a byte; a count beyond it is refused
-  // rather than cut down to some other count.
-  const std::string dataBits = frame.DataBitsText();
-  if (!ParseInteger(dataBits, 0, 255, value)) {
-    Error = NotAnInteger(dataBits);
-    return;
-  }
-  DataBits = static_cast<uint8_t>(value);
-  const std::string stopBits = frame.StopBitsText();
-  if (!ParseInteger(stopBits, 0, 255, value)) {
-    Error = NotAnInteger(stopBits);
-    return;
-  }
-  StopBits = static_cast<uint8_t>(value);
-  const int parity = frame.ParityIndex();
-  Parity = static_cast<uint8_t>(parity >= 0 && parity <= 5 ? parity : 0);
-  LSBFirst = frame.LSBFirstChecked();
+void TASerProt::TakeValues(const TParamValues& Given) {
+  const TParamList& params = Params();
+  auto value = [&](const char* Name) { return ParamValue(params, Given, Name); };
+  auto byte = [&](const char* Name, uint8_t& Field) {
+    int64_t v = 0;
+    if (ParseInteger(value(Name), 0, 255, v)) Field = static_cast<uint8_t>(v);
+  };
+  // A rate typed in is a whole number, perhaps with a plus sign; a stored one
+  // may be any float, even -0 or nan.
+  const std::string baud = value("baudrate");
+  int64_t whole = 0;
+  float rate = 0;
+  if (ParseFloat(baud, rate))
+    BaudRate = rate;
+  else if (ParseInteger(baud, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), whole))
+    BaudRate = static_cast<float>(whole);
+  byte("databits", DataBits);
+  byte("stopbits", StopBits);
+  // A parity by name, or a stored number the list does not name.
+  const std::string parity = value("parity");
+  const auto named = std::find(ParityNames.begin(), ParityNames.end(), parity);
+  if (named != ParityNames.end())
+    Parity = static_cast<uint8_t>(named - ParityNames.begin());
+  else
+    byte("parity", Parity);
+  LSBFirst = value("lsbfirst") != "0";
+}
+
+TParamValues TASerProt::Values() const {
+  return {{"baudrate", FloatText(BaudRate)},
+          {"databits", std::to_string(DataBits)},
+          {"parity", Parity < ParityNames.size() ? ParityNames[Parity] : std::to_string(Parity)},
+          {"stopbits", std::to_string(StopBits)},
+          {"lsbfirst", LSBFirst ? "1" : "0"}};
 }
 
 bool TASerProt::BitPeriod(float ABaudRate, int64_t& APeriod) {
@@ -447,14 +456,28 @@ std::string TASerProt::ItemText(uint32_t Code, int Radix) {
   return text + RadixText(Code & 0xFFFF, Radix, 1, 8);
 }
 
+// The record's settings block holds the values: the block is made from them,
+// and a block read is turned into them before the decoder takes them.
 std::vector<uint8_t> TASerProt::SettingsBlock() const {
+  TASerProt fields{TProtInfo{}};
+  fields.TakeValues(Values());
   std::vector<uint8_t> block(SettingsSize, 0);  // bytes 8..19 stay zero
-  PutLE<uint32_t>(block.data(), std::bit_cast<uint32_t>(BaudRate));
-  block[4] = DataBits;
-  block[5] = Parity;
-  block[6] = LSBFirst ? 1 : 0;
-  block[7] = StopBits;
+  PutLE<uint32_t>(block.data(), std::bit_cast<uint32_t>(fields.BaudRate));
+  block[4] = fields.DataBits;
+  block[5] = fields.Parity;
+  block[6] = fields.LSBFirst ? 1 : 0;
+  block[7] = fields.StopBits;
   return block;
+}
+
+TParamValues TASerProt::ValuesOfBlock(const uint8_t* Block) {
+  TASerProt fields{TProtInfo{}};
+  fields.BaudRate = std::bit_cast<float>(GetLE<uint32_t>(Block));
+  fields.DataBits = Block[4];
+  fields.Parity = Block[5];
+  fields.LSBFirst = Block[6] != 0;
+  fields.StopBits = Block[7];
+  return fields.Values();
 }
 
 bool TASerProt::SaveToStream(TStreamWriter& Stream) { return WriteProtocolRecord(Stream, SettingsBlock()); }
@@ -470,10 +493,6 @@ void TASerProt::LoadFromStream(TStreamReader& Stream, std::string& ErrorText, co
     ErrorText = ProtocolMessages::InvalidASerHeader;
     return;
   }
-  BaudRate = std::bit_cast<float>(GetLE<uint32_t>(block.data()));
-  DataBits = block[4];
-  Parity = block[5];
-  LSBFirst = block[6] != 0;
-  StopBits = block[7];
+  TakeValues(ValuesOfBlock(block.data()));
   MarkSourcesChanged();
 }

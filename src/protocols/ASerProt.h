@@ -6,8 +6,6 @@
 
 #include "protocols/SerialProt.h"
 
-class TASerProtFrame;
-
 // Item flags of the first-pass records.
 enum TASerFlags : uint8_t {
   asChar = 0x20,
@@ -28,22 +26,21 @@ public:
 
   explicit TASerProt(const TProtInfo& Info);
 
-  // Settings. A decoder made for a bus gets them from the dialog or the file
-  // before it decodes; the defaults below only belong to the registry prototype.
+  // Settings, as Apply and the file reader set them.
   float BaudRate = 0;
   uint8_t DataBits = 0;
   uint8_t Parity = 0;  // 0 None, 1 Odd, 2 Even, 3 Mark, 4 Space, 5 Ignore
   bool LSBFirst = true;
   uint8_t StopBits = 0;
 
-  TASerProtFrame* Frame = nullptr;
   // Characters well inside the line are decoded a whole frame at a time; off,
   // every character takes the general steps (tests compare the two).
   bool WholeFrames = true;
 
-  void ShowSettings(TBusDialog& ADialog) override;
-  void SettingsToDialog(TBusDialog& ADialog) override;
-  void DialogToSettings(TBusDialog& ADialog, std::string& Error) override;
+  // The line RxD, then "baudrate", "databits", "parity", "stopbits" and "lsbfirst".
+  const TParamList& Params() const override;
+  void Apply(const TBusSettings& Settings) override;
+  TBusSettings Settings() const override;
   bool FirstPass() override;
   bool ItemCode(const TProtItem& Item, uint32_t& Code) const override;
   bool StreamsItems() const override { return true; }
@@ -56,8 +53,9 @@ public:
   // no usable period (zero, negative, not a number, or a frame too long to
   // express in picoseconds).
   static bool BitPeriod(float ABaudRate, int64_t& P);
-  // The 20-byte settings block as stored.
+  // The 20-byte settings block as stored, and the values it holds.
   std::vector<uint8_t> SettingsBlock() const;
+  static TParamValues ValuesOfBlock(const uint8_t* Block);
 
   // The two passes, from time 0 to End (the last run end of RxD). Pass 1 with
   // no usable bit period records nothing.
@@ -78,6 +76,10 @@ private:
     stCharOK = 7,
     stDetectH = 8,
   };
+
+  // The values as the fields; a value the parameter does not take leaves the field as it is.
+  void TakeValues(const TParamValues& Values);
+  TParamValues Values() const;
 
   int DecodeFrames();
   bool ParityHolds(int Bit, int DataOnes) const;

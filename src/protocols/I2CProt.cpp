@@ -3,36 +3,17 @@
 #include <algorithm>
 
 #include "model/WaveForm.h"
-#include "protocols/BusDialog.h"
 
 TI2CProt::TI2CProt(const TProtInfo& Info) : TSerialProt(Info) {
   Labels = {"", "W: ", "R: ", "S", "P", "A", "N", "C: ", "ADR: ", "D: ", "Err: "};
 }
 
-void TI2CProt::ShowSettings(TBusDialog& ADialog) {
-  TProtocol::ShowSettings(ADialog);
-  Frame = &ADialog.I2CFrame();
-  PreselectByText(Frame->SCLCombo(), "SCL");
-  PreselectByText(Frame->SDACombo(), "SDA");
-  Frame->BringToFront();
-}
-
-void TI2CProt::SettingsToDialog(TBusDialog& ADialog) {
-  TProtocol::SettingsToDialog(ADialog);
-  if (!Owner) return;
-  const auto& sources = Owner->Data->Sources;
-  TI2CProtFrame& frame = ADialog.I2CFrame();
-  if (sources.size() > 0) frame.SCLCombo().SetItemIndex(frame.SCLCombo().IndexOfObject(sources[0]));
-  if (sources.size() > 1) frame.SDACombo().SetItemIndex(frame.SDACombo().IndexOfObject(sources[1]));
-}
-
-void TI2CProt::DialogToSettings(TBusDialog& ADialog, std::string& /*Error*/) {
-  if (!Owner) return;
-  TI2CProtFrame& frame = ADialog.I2CFrame();
-  auto& sources = Owner->Data->Sources;
-  sources.clear();
-  sources.push_back(frame.SCLCombo().SelectedObject());
-  sources.push_back(frame.SDACombo().SelectedObject());
+const TParamList& TI2CProt::Params() const {
+  static const TParamList params = {
+      LineParam("SCL", "SCL", "The clock line."),
+      LineParam("SDA", "SDA", "The data line."),
+  };
+  return params;
 }
 
 bool TI2CProt::FirstPass() {

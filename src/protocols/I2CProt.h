@@ -6,8 +6,6 @@
 
 #include "protocols/SerialProt.h"
 
-class TI2CProtFrame;
-
 // Item flags of the first-pass records.
 enum TI2CFlags : uint8_t {
   i2Start = 0x80,
@@ -25,14 +23,12 @@ class TI2CProt : public TSerialProt {
 public:
   explicit TI2CProt(const TProtInfo& Info);
 
-  TI2CProtFrame* Frame = nullptr;
   // Clean bits are read straight from the run ends; off, every bit goes
   // through the stretch loop (tests compare the two).
   bool WholeBits = true;
 
-  void ShowSettings(TBusDialog& ADialog) override;
-  void SettingsToDialog(TBusDialog& ADialog) override;
-  void DialogToSettings(TBusDialog& ADialog, std::string& Error) override;
+  // The lines SCL and SDA.
+  const TParamList& Params() const override;
   bool FirstPass() override;
   bool ItemCode(const TProtItem& Item, uint32_t& Code) const override;
   bool StreamsItems() const override { return true; }

@@ -3,32 +3,9 @@
 #include <bit>
 
 #include "model/WaveForm.h"
-#include "protocols/BusDialog.h"
 
 TMWProt::TMWProt(const TProtInfo& Info) : TSerialProt(Info) {
   Labels = {"", "W", "R", "ERASE", "EWDS", "WRAL", "ERAL", "EWEN", "A", "D"};
-}
-
-void TMWProt::ShowSettings(TBusDialog& ADialog) {
-  TProtocol::ShowSettings(ADialog);
-  Frame = &ADialog.MWFrame();
-  // Lines are preselected by name only while the user has chosen none of them.
-  TTraceItems* combos[] = {&Frame->CLKCombo(), &Frame->DOCombo(), &Frame->DICombo(), &Frame->CSCombo()};
-  const char* names[] = {"CLK", "DO", "DI", "CS"};
-  bool anySelected = false;
-  for (TTraceItems* c : combos) anySelected = anySelected || c->ItemIndex() >= 0;
-  if (!anySelected)
-    for (int i = 0; i < 4; ++i) PreselectByText(*combos[i], names[i]);
-  Frame->BringToFront();
-}
-
-void TMWProt::SettingsToDialog(TBusDialog& ADialog) {
-  TProtocol::SettingsToDialog(ADialog);
-  FourLinesToFrame(ADialog.MWFrame());
-}
-
-void TMWProt::DialogToSettings(TBusDialog& ADialog, std::string& /*Error*/) {
-  FourLinesFromFrame(ADialog.MWFrame());
 }
 
 bool TMWProt::FirstPass() {

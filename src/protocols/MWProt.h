@@ -6,8 +6,6 @@
 
 #include "protocols/SerialProt.h"
 
-class TFourLineFrame;
-
 // Flags of the first-pass records. A command record holds mwCommand and the
 // command number; address and data records hold bits 8..15 of their number.
 enum TMWFlags : uint8_t {
@@ -32,11 +30,9 @@ class TMWProt : public TSerialProt {
 public:
   explicit TMWProt(const TProtInfo& Info);
 
-  TFourLineFrame* Frame = nullptr;
-
-  void ShowSettings(TBusDialog& ADialog) override;
-  void SettingsToDialog(TBusDialog& ADialog) override;
-  void DialogToSettings(TBusDialog& ADialog, std::string& Error) override;
+  // The lines CLK, DI, DO and CS, preselected by name only while none is chosen.
+  const TParamList& Params() const override { return FourLineParams(); }
+  bool PreselectsOnlyAll() const override { return true; }
   bool FirstPass() override;
   void SecondPass() override { DecodePass2(); }
   std::string ItemText(uint32_t Code, int Radix) override;

@@ -3,31 +3,12 @@
 #include <algorithm>
 
 #include "model/WaveForm.h"
-#include "protocols/BusDialog.h"
 
-void TParallelProt::ShowSettings(TBusDialog& ADialog) {
-  TProtocol::ShowSettings(ADialog);
-  Frame = &ADialog.ParallelFrame();
-  Frame->BringToFront();
-}
-
-void TParallelProt::SettingsToDialog(TBusDialog& ADialog) {
-  TProtocol::SettingsToDialog(ADialog);
-  TParallelProtFrame& frame = ADialog.ParallelFrame();
-  TTraceItems& available = frame.WaveFormListBox();
-  TTraceItems& selected = frame.SelWaveFormListBox();
-  selected.Clear();
-  if (!Owner) return;
-  for (TWaveForm* source : Owner->Data->Sources) {
-    const int i = available.IndexOfObject(source);
-    if (i < 0) continue;
-    selected.AddItem(available.ItemText(i), source);
-    available.DeleteItem(i);
-  }
-}
-
-void TParallelProt::DialogToSettings(TBusDialog& ADialog, std::string& /*Error*/) {
-  if (Owner) Owner->Data->SetSourcesFromList(ADialog.ParallelFrame().SelWaveFormListBox());
+const TParamList& TParallelProt::Params() const {
+  static const TParamList params = {
+      LineParam("Signals", "Signals", "The lines of the bus, the first one the least significant bit.", true),
+  };
+  return params;
 }
 
 void TParallelProt::Decode() {

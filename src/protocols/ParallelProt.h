@@ -5,17 +5,12 @@
 
 #include "protocols/Protocol.h"
 
-class TParallelProtFrame;
-
 class TParallelProt : public TProtocol {
 public:
   explicit TParallelProt(const TProtInfo& Info) : TProtocol(Info) {}
 
-  TParallelProtFrame* Frame = nullptr;
-
-  void ShowSettings(TBusDialog& ADialog) override;
-  void SettingsToDialog(TBusDialog& ADialog) override;
-  void DialogToSettings(TBusDialog& ADialog, std::string& Error) override;
+  // One ordered line list: the first line is bit 0.
+  const TParamList& Params() const override;
   void Decode() override;
   std::string ItemText(uint32_t Value, int Radix) override;
   bool SaveToStream(TStreamWriter& Stream) override;

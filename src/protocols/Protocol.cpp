@@ -5,7 +5,6 @@
 #include "base/LittleEndian.h"
 #include "base/OLMContainer.h"
 #include "model/WaveForm.h"
-#include "protocols/BusDialog.h"
 #include "protocols/ProtocolList.h"
 
 TProtocol::TProtocol(const TProtInfo& Info)
@@ -19,26 +18,29 @@ TProtocol::~TProtocol() = default;
 
 TProtInfo TProtocol::Info() const { return {Name, Caption, InfoText, GroupId, Groups, DataWidth, AddrWidth}; }
 
-std::unique_ptr<TProtocol> TProtocol::CreateForBus(TBusDialog* ADialog, TWaveForm* AOwner) {
+std::unique_ptr<TProtocol> TProtocol::CreateForBus(TWaveForm* AOwner) {
   if (Groups.Contains(pgGroup)) return nullptr;
   auto p = TProtocolList::CreateFromInfo(Info());
-  if (p && AOwner) {
-    p->Owner = AOwner;
-    p->Dialog = ADialog;
-  }
+  if (p && AOwner) p->Owner = AOwner;
   return p;
 }
 
-void TProtocol::ShowSettings(TBusDialog& ADialog) {
-  Dialog = &ADialog;
-  ADialog.SetProtocolInfoText(InfoText);
+const TParamList& TProtocol::Params() const {
+  static const TParamList none;
+  return none;
+}
+
+void TProtocol::Apply(const TBusSettings& Settings) {
+  if (Owner) Owner->Data->Sources = Settings.Lines;
+}
+
+TBusSettings TProtocol::Settings() const {
+  TBusSettings s{Name, {}, {}};
+  if (Owner) s.Lines = Owner->Data->Sources;
+  return s;
 }
 
 bool TProtocol::GetItemRange(int32_t /*Index*/, int64_t& /*Start*/, int64_t& /*End*/) { return false; }
-
-void TProtocol::SettingsToDialog(TBusDialog& ADialog) { ADialog.SelectProtocol(Name); }
-
-void TProtocol::DialogToSettings(TBusDialog& /*ADialog*/, std::string& /*Error*/) {}
 
 std::string TProtocol::ItemText(uint32_t /*Code*/, int /*Radix*/) { return {}; }
 

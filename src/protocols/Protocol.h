@@ -1,18 +1,15 @@
 #pragma once
 // Base class of every entry of the protocol registry and of every bus decoder.
 //
-// A decoded bus without any dialog (for example when a document is generated):
+// A decoded bus is set up from plain settings (protocols/BusSettings.h):
 //
 //   TWaveForm* bus = list.AddBusTrace();
-//   TProtocol* proto = nullptr;
-//   if (ProtocolRegistry().FindByName("i2cx_i2c", proto))
-//     bus->Decoder = proto->CreateForBus(nullptr, bus);
-//   bus->Data->Sources = {scl, sda};  // line positions as each decoder documents them
-//   bus->Data->SourcesChanged = true;
-//   bus->DecodeIfChanged();           // or let the next user of the bus do it
+//   SetBusProtocol(*bus, {"i2cx_i2c", {}, {scl, sda}});  // protocols/WaveFormBus.h
+//   bus->DecodeIfChanged();                              // or let the next user of the bus do it
 //
-// Decoder settings beyond the lines are public fields of the decoder classes;
-// the item codes a decoder writes are described in model/BusDecoder.h.
+// Each decoder declares its parameters (Params); the lines of a bus are its
+// Sources, in the order of the line parameters. The item codes a decoder
+// writes are described in model/BusDecoder.h.
 
 #include <cstdint>
 #include <memory>
@@ -21,10 +18,10 @@
 #include <vector>
 
 #include "model/BusDecoder.h"
+#include "protocols/BusSettings.h"
 #include "protocols/ProtInfo.h"
 
 class TWaveForm;
-class TBusDialog;
 class TStreamReader;
 class TStreamWriter;
 
@@ -59,23 +56,28 @@ public:
   std::string InfoText;
   TProtSet GroupId;
   TProtSet Groups;
-  TBusDialog* Dialog = nullptr;  // last dialog given to ShowSettings or CreateForBus; not owned
 
   TProtInfo Info() const;
 
   // Virtual operations, in their traditional order.
 
-  // On a registry prototype: a fresh object of the same class (settings not
-  // copied), attached to Owner when one is given; none for a group entry.
-  virtual std::unique_ptr<TProtocol> CreateForBus(TBusDialog* ADialog, TWaveForm* AOwner);
-  virtual void ShowSettings(TBusDialog& ADialog);
-  virtual void SettingsShown(TBusDialog& /*ADialog*/) {}
-  virtual void HideSettings(TBusDialog& /*ADialog*/) {}
+  // On a registry prototype: a fresh object of the same class with the
+  // default settings, attached to Owner when one is given; none for a group entry.
+  virtual std::unique_ptr<TProtocol> CreateForBus(TWaveForm* AOwner);
   bool GetItemRange(int32_t Index, int64_t& Start, int64_t& End) override;
-  virtual void SettingsToDialog(TBusDialog& ADialog);
-  // Reads the settings frame and sets the owner's Sources. Error receives the
-  // message of a setting that cannot be taken; empty on success.
-  virtual void DialogToSettings(TBusDialog& ADialog, std::string& Error);
+
+  // The parameters a bus of this protocol is set up with, in the order a
+  // settings frame shows them; none by default.
+  virtual const TParamList& Params() const;
+  // Whether showing the settings preselects lines by name only while none of
+  // the lines is chosen (otherwise each line that is not chosen).
+  virtual bool PreselectsOnlyAll() const { return false; }
+  // Takes Settings, whose values CheckParams accepts or which were read from a
+  // file: the lines become the owner's Sources, the values the decoder's
+  // fields (a missing value takes its default).
+  virtual void Apply(const TBusSettings& Settings);
+  // The settings the decoder works with: Name, every value, the owner's Sources.
+  virtual TBusSettings Settings() const;
   std::string ItemText(uint32_t Code, int Radix) override;
   bool SaveToStream(TStreamWriter& Stream) override;
   // Reads the record body after the 112-byte protocol Header.

@@ -1,6 +1,5 @@
 #include "protocols/ProtocolList.h"
 
-#include "protocols/BusDialog.h"
 #include "protocols/ProtocolClasses.h"
 
 const std::vector<TProtInfo>& ProtocolTable() {
@@ -58,13 +57,6 @@ bool TProtocolList::FindByName(const std::string& Name, TProtocol*& Entry) const
 TProtocol* TProtocolList::FindByName(const std::string& Name) const {
   TProtocol* p = nullptr;
   return FindByName(Name, p) ? p : nullptr;
-}
-
-bool TProtocolList::InsertIntoCombo(TProtocolItems* Combo, int Index, const std::string& Name) const {
-  TProtocol* p = nullptr;
-  if (!Combo || !FindByName(Name, p)) return false;
-  Combo->InsertItem(Index, p->Caption, p);
-  return true;
 }
 
 TProtocolList& ProtocolRegistry() {

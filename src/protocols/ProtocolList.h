@@ -1,6 +1,6 @@
 #pragma once
 // The protocol registry: one prototype per registry row that yields an object,
-// in table order. The bus properties dialog lists them; CreateForBus on a
+// in table order. The protocol chooser lists them; CreateForBus on a
 // prototype makes the decoder of a bus.
 
 #include <memory>
@@ -9,8 +9,6 @@
 
 #include "protocols/ProtInfo.h"
 #include "protocols/Protocol.h"
-
-class TProtocolItems;
 
 // The 25 rows of the registry table, in order.
 const std::vector<TProtInfo>& ProtocolTable();
@@ -32,8 +30,6 @@ public:
   // First prototype whose Name equals Name exactly.
   bool FindByName(const std::string& Name, TProtocol*& Entry) const;
   TProtocol* FindByName(const std::string& Name) const;
-  // Inserts the entry's Caption with the prototype at Index of Combo.
-  bool InsertIntoCombo(TProtocolItems* Combo, int Index, const std::string& Name) const;
 
   int Count() const { return static_cast<int>(Items.size()); }
   TProtocol* operator[](int Index) const { return Items[Index].get(); }

@@ -27,7 +27,7 @@ void ReadProtocolRecord(TStreamReader& Stream, std::string& Error, const TOLMFil
     Error = ProtocolMessages::IncorrectId;
     return;
   }
-  std::unique_ptr<TProtocol> decoder = prototype->CreateForBus(nullptr, LastTrace);
+  std::unique_ptr<TProtocol> decoder = prototype->CreateForBus(LastTrace);
   if (!decoder) {
     Error = ProtocolMessages::CreateError;
     return;

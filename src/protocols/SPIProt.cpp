@@ -1,29 +1,9 @@
 #include "protocols/SPIProt.h"
 
 #include "model/WaveForm.h"
-#include "protocols/BusDialog.h"
 
 TSPIProt::TSPIProt(const TProtInfo& Info) : TSerialProt(Info) {
   Labels = {"", "", "", "ERASE", "EWDS", "WRAL", "ERAL", "EWEN", "A", "D", "RW ", "S", "P", "Err ", "Err "};
-}
-
-void TSPIProt::ShowSettings(TBusDialog& ADialog) {
-  TProtocol::ShowSettings(ADialog);
-  Frame = &ADialog.SPIFrame();
-  PreselectByText(Frame->CLKCombo(), "CLK");
-  PreselectByText(Frame->DOCombo(), "DO");
-  PreselectByText(Frame->DICombo(), "DI");
-  PreselectByText(Frame->CSCombo(), "CS");
-  Frame->BringToFront();
-}
-
-void TSPIProt::SettingsToDialog(TBusDialog& ADialog) {
-  TProtocol::SettingsToDialog(ADialog);
-  FourLinesToFrame(ADialog.SPIFrame());
-}
-
-void TSPIProt::DialogToSettings(TBusDialog& ADialog, std::string& /*Error*/) {
-  FourLinesFromFrame(ADialog.SPIFrame());
 }
 
 bool TSPIProt::FirstPass() {

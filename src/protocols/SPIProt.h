@@ -6,8 +6,6 @@
 
 #include "protocols/SerialProt.h"
 
-class TFourLineFrame;
-
 // Item flags of the first-pass records.
 enum TSPIFlags : uint8_t {
   spStart = 0x80,      // CS asserted
@@ -23,12 +21,10 @@ class TSPIProt : public TSerialProt {
 public:
   explicit TSPIProt(const TProtInfo& Info);
 
-  TFourLineFrame* Frame = nullptr;
   bool DualData = false;
 
-  void ShowSettings(TBusDialog& ADialog) override;
-  void SettingsToDialog(TBusDialog& ADialog) override;
-  void DialogToSettings(TBusDialog& ADialog, std::string& Error) override;
+  // The lines CLK, DI, DO and CS.
+  const TParamList& Params() const override { return FourLineParams(); }
   bool FirstPass() override;
   void TakeItem(const TProtItem& Item) override;
   void FinishItems() override;

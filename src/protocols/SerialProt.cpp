@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "model/WaveForm.h"
-#include "protocols/BusDialog.h"
 
 TWaveForm* TSerialProt::SourceAt(size_t Position) const {
   if (!Owner || !Owner->Data) return nullptr;
@@ -87,17 +86,12 @@ void TSerialProt::EndPass2() {
   }
 }
 
-void TSerialProt::FourLinesToFrame(TFourLineFrame& Frame) const {
-  if (!Owner) return;
-  const auto& sources = Owner->Data->Sources;
-  TTraceItems* combos[] = {&Frame.CLKCombo(), &Frame.DICombo(), &Frame.DOCombo(), &Frame.CSCombo()};
-  for (size_t i = 0; i < 4 && i < sources.size(); ++i) combos[i]->SetItemIndex(combos[i]->IndexOfObject(sources[i]));
-}
-
-void TSerialProt::FourLinesFromFrame(TFourLineFrame& Frame) {
-  if (!Owner) return;
-  auto& sources = Owner->Data->Sources;
-  sources.clear();
-  for (TTraceItems* combo : {&Frame.CLKCombo(), &Frame.DICombo(), &Frame.DOCombo(), &Frame.CSCombo()})
-    sources.push_back(combo->SelectedObject());
+const TParamList& TSerialProt::FourLineParams() {
+  static const TParamList params = {
+      LineParam("CLK", "CLK", "The clock line."),
+      LineParam("DI", "DI", "The data line into the device."),
+      LineParam("DO", "DO", "The data line out of the device."),
+      LineParam("CS", "CS", "The chip select line."),
+  };
+  return params;
 }

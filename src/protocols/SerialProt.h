@@ -10,8 +10,6 @@
 #include "model/WaveFormData.h"
 #include "protocols/Protocol.h"
 
-class TFourLineFrame;
-
 // A read position on one source line that only moves forward in time. Lookups
 // gallop from the last run found, so a scan over the whole line costs a step
 // per run passed, not a binary search over the whole store each time. The run
@@ -130,10 +128,8 @@ protected:
   // The owner's source at Position, or none.
   TWaveForm* SourceAt(size_t Position) const;
 
-  // The four-line frame of the clocked decoders shows and sets the sources by
-  // position: CLK, DI, DO, CS.
-  void FourLinesToFrame(TFourLineFrame& Frame) const;
-  void FourLinesFromFrame(TFourLineFrame& Frame);
+  // The lines of the clocked decoders, by position in Sources: CLK, DI, DO, CS.
+  static const TParamList& FourLineParams();
 
   void AddPass1Item(uint8_t Value, uint8_t Flags, int64_t StartTime, int64_t EndTime) {
     const TProtItem item{Value, Flags, StartTime, EndTime};

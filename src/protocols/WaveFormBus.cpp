@@ -2,35 +2,21 @@
 
 #include "model/WaveForm.h"
 #include "model/WaveFormList.h"
-#include "protocols/BusDialog.h"
 #include "protocols/Protocol.h"
+#include "protocols/ProtocolList.h"
 
-void FillBusDialog(TWaveForm& Bus, TBusDialog& Dialog) {
-  Dialog.SetNameText(Bus.Data->Name);
-  Dialog.SetColor(Bus.LineColor);
-  Dialog.SetBaseIndex(Bus.Radix);
-  Dialog.SetDisplayIndex(Bus.BusDisplay - 1);
-  // Every decoder of a bus is made from the registry, so it is a protocol.
-  if (auto* decoder = static_cast<TProtocol*>(Bus.Decoder.get()))
-    decoder->SettingsToDialog(Dialog);
-  else
-    Dialog.SelectProtocol("gproall");
+std::string CheckSettings(const TBusSettings& Settings) {
+  if (Settings.Protocol.empty()) return {};
+  const TProtocol* entry = ProtocolRegistry().FindByName(Settings.Protocol);
+  if (!entry) return "Unknown protocol '" + Settings.Protocol + "'";
+  return CheckParams(entry->Params(), Settings.Values);
 }
 
-std::string ApplyBusDialog(TWaveForm& Bus, TBusDialog& Dialog) {
-  Bus.Data->Kind = wkBus;
-  Bus.Data->Name = Dialog.NameText();
-  const int base = Dialog.BaseIndex();
-  Bus.Radix = static_cast<uint8_t>(base >= 0 && base <= 2 ? base : 0);
-  Bus.LineColor = Dialog.Color();
-  Bus.Data->Channel = 16;
-  Bus.BusDisplay = Dialog.DisplayIndex() == 1 ? 2 : 1;
-
+void SetBusProtocol(TWaveForm& Bus, const TBusSettings& Settings) {
   Bus.Decoder.reset();
-  std::string error;
-  if (TProtocol* prototype = Dialog.ProtocolSelectBox().SelectedObject()) {
-    std::unique_ptr<TProtocol> decoder = prototype->CreateForBus(&Dialog, &Bus);
-    if (decoder) decoder->DialogToSettings(Dialog, error);
+  if (TProtocol* entry = ProtocolRegistry().FindByName(Settings.Protocol)) {
+    std::unique_ptr<TProtocol> decoder = entry->CreateForBus(&Bus);
+    if (decoder) decoder->Apply(Settings);
     Bus.Decoder = std::move(decoder);
   }
   // Without a decoder nothing rebuilds the runs; item codes of a former decoder
@@ -38,13 +24,28 @@ std::string ApplyBusDialog(TWaveForm& Bus, TBusDialog& Dialog) {
   if (!Bus.Decoder) Bus.Data->Clear();
   Bus.Data->SourcesChanged = true;
   Bus.Changed();
-  return error;
 }
 
-TWaveForm* AddBus(TWaveFormList& List, TBusDialog& Dialog, std::string* Error) {
+void SetBusSetup(TWaveForm& Bus, const TBusSetup& Setup) {
+  Bus.Data->Kind = wkBus;
+  Bus.Data->Name = Setup.Name;
+  Bus.Radix = Setup.Radix <= 2 ? Setup.Radix : 0;
+  Bus.LineColor = Setup.Color;
+  Bus.Data->Channel = 16;
+  Bus.BusDisplay = Setup.Display == 2 ? 2 : 1;
+  SetBusProtocol(Bus, Setup.Settings);
+}
+
+TWaveForm* AddBus(TWaveFormList& List, const TBusSetup& Setup) {
   TWaveForm* trace = List.AddBusTrace();
-  const std::string error = ApplyBusDialog(*trace, Dialog);
-  if (Error) *Error = error;
+  SetBusSetup(*trace, Setup);
   List.Changed();
   return trace;
+}
+
+TBusSetup BusSetupOf(const TWaveForm& Bus) {
+  TBusSetup setup{Bus.Data->Name, Bus.LineColor, Bus.Radix, Bus.BusDisplay, {}};
+  // Every decoder of a bus is made from the registry, so it is a protocol.
+  if (const auto* decoder = static_cast<const TProtocol*>(Bus.Decoder.get())) setup.Settings = decoder->Settings();
+  return setup;
 }

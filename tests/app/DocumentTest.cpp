@@ -32,7 +32,7 @@ struct TDocFixture {
     }
     TWaveForm* bus = Doc.Traces.AddBusTrace();
     TProtocol* proto = nullptr;
-    if (ProtocolRegistry().FindByName("para_1", proto)) bus->Decoder = proto->CreateForBus(nullptr, bus);
+    if (ProtocolRegistry().FindByName("para_1", proto)) bus->Decoder = proto->CreateForBus(bus);
     bus->Data->Sources = {Trace(0), Trace(1)};
     bus->Data->SourcesChanged = true;
     Doc.AddStateListColumn(Trace(1));

@@ -102,7 +102,7 @@ TEST(SimulatedDevice, DemoPatternDecodes) {
     TWaveForm* bus = doc.Traces.AddBusTrace();
     TProtocol* proto = nullptr;
     EXPECT_TRUE(ProtocolRegistry().FindByName(Protocol, proto));
-    bus->Decoder = proto->CreateForBus(nullptr, bus);
+    bus->Decoder = proto->CreateForBus(bus);
     for (int c : Channels) bus->Data->Sources.push_back(doc.Traces[c]);
     bus->Data->SourcesChanged = true;
     return bus;

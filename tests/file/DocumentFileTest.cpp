@@ -58,7 +58,7 @@ std::unique_ptr<TDocument> RichDocument() {
   bus->BusDisplay = 2;
   TProtocol* proto = nullptr;
   EXPECT_TRUE(ProtocolRegistry().FindByName("para_1", proto));
-  bus->Decoder = proto->CreateForBus(nullptr, bus);
+  bus->Decoder = proto->CreateForBus(bus);
 
   TCursor* c1 = doc->AddCursor("Start", 0x000000FF, 0x0000FF00, 12);
   doc->AddCursor("Middle", 0, 0x00FF0000, 22);

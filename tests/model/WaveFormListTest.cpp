@@ -129,17 +129,10 @@ TEST(WaveFormList, EndTimeLevelsAndFills) {
   EXPECT_EQ(box.Text, "");
   list.FillListBox(box, false);
   EXPECT_EQ(box.Count(), 3);
-
-  box.Selected = 1;
-  bus->Data->SetSourceFromCombo(box, true);
-  EXPECT_EQ(bus->Data->Sources, std::vector<TWaveForm*>{b});
-  box.Selected = -1;
-  bus->Data->SetSourceFromCombo(box, false);
-  EXPECT_EQ(bus->Data->Sources.size(), 1u);
   list.FillListBox(box, true);
-  bus->Data->SetSourcesFromList(box);
-  EXPECT_EQ(bus->Data->Sources, (std::vector<TWaveForm*>{a, b}));
-  EXPECT_TRUE(bus->Data->SourcesChanged);
+  EXPECT_EQ(box.Count(), 2);
+  EXPECT_EQ(box.Items[0].Object, a);
+  EXPECT_EQ(box.Items[1].Object, b);
 }
 
 TEST(WaveFormList, KeyboardModeReachesEveryTrace) {

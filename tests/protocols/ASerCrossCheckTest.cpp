@@ -110,7 +110,7 @@ TEST(SigrokCrossCheck, AsynchronousSerial) {
     TWaveFormList list;
     TWaveForm* rx = w.AddTo(list, {"rx"})[0];
     TWaveForm* bus = list.AddBusTrace();
-    bus->Decoder = ProtocolRegistry().FindByName("aser_1")->CreateForBus(nullptr, bus);
+    bus->Decoder = ProtocolRegistry().FindByName("aser_1")->CreateForBus(bus);
     auto& d = dynamic_cast<TASerProt&>(*bus->Decoder);
     d.BaudRate = 1e12f / P;
     d.DataBits = static_cast<uint8_t>(f.DataBits);

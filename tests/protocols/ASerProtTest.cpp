@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "ASerWave.h"
-#include "FakeBusDialog.h"
 #include "base/OLMContainer.h"
 #include "protocols/ASerProt.h"
 #include "protocols/ProtocolRecord.h"
@@ -53,7 +52,7 @@ struct TASerBus {
   }
   void Attach(const TSettings& S, bool WholeFrames) {
     Bus = List.AddBusTrace();
-    Bus->Decoder = ProtocolRegistry().FindByName("aser_1")->CreateForBus(nullptr, Bus);
+    Bus->Decoder = ProtocolRegistry().FindByName("aser_1")->CreateForBus(Bus);
     Apply(*ASer(Bus), S);
     ASer(Bus)->WholeFrames = WholeFrames;
     Bus->Data->Sources = {RxD};
@@ -397,7 +396,7 @@ const std::string ASerLabelText = "\r\nParity Error: \r\nFrame Error: \r\nBreak:
 TEST(ASerProt, SettingsBlockInTheRecord) {
   TWaveFormList list;
   TWaveForm* bus = list.AddBusTrace();
-  auto decoder = ProtocolRegistry().FindByName("aser_1")->CreateForBus(nullptr, bus);
+  auto decoder = ProtocolRegistry().FindByName("aser_1")->CreateForBus(bus);
   auto* d = dynamic_cast<TASerProt*>(decoder.get());
   ASSERT_NE(d, nullptr);
   d->BaudRate = 115200;
@@ -433,7 +432,7 @@ TEST(ASerProt, SettingsBlockInTheRecord) {
 TEST(ASerProt, DamagedSettingsBlocks) {
   TWaveFormList list;
   TWaveForm* bus = list.AddBusTrace();
-  auto saved = ProtocolRegistry().FindByName("aser_1")->CreateForBus(nullptr, bus);
+  auto saved = ProtocolRegistry().FindByName("aser_1")->CreateForBus(bus);
   dynamic_cast<TASerProt&>(*saved).BaudRate = 300;
   const std::string good = SaveBytes(*saved);
   const size_t sizeAt = 8, sAt = 16 + 104;
@@ -479,71 +478,12 @@ TEST(ASerProt, DamagedSettingsBlocks) {
   EXPECT_EQ(p.DataBits, 0);
 }
 
-// --- dialog ------------------------------------------------------------------
+// --- settings values ---------------------------------------------------------
 
-struct TPage {
-  TWaveFormList List;
-  TFakeBusDialog Dialog;
-  std::vector<TWaveForm*> Signals;
-  explicit TPage(const TTexts& Names) {
-    for (const auto& n : Names) {
-      Signals.push_back(List.AddSignal());
-      Signals.back()->Data->Name = n;
-    }
-    List.FillSignalCombo(Dialog.ASer.RxD);
-  }
-};
-
-TEST(ASerProt, DialogRoundTrip) {
-  TPage page({"TxD", "RxD"});
-  auto& d = page.Dialog;
-  ASSERT_TRUE(d.SelectProtocol("aser_1"));
-  EXPECT_EQ(d.Box.Texts(), (TTexts{"...", "Asynchronous Serial Protocol"}));
-  EXPECT_EQ(d.Info, "Asynchronous Serial Protocol");
-  EXPECT_GT(d.ASer.Fronts, 0);
-  EXPECT_EQ(d.ASer.RxD.SelectedObject(), page.Signals[1]);  // preselected by name
-
-  d.ASer.RxD.SetItemIndex(0);
-  d.ASer.Baud = "19200";
-  d.ASer.DataBits = "7";
-  d.ASer.StopBits = "2";
-  d.ASer.Parity = 1;
-  d.ASer.LSB = false;
-  d.ASer.MSB = true;
-  std::string error;
-  TWaveForm* bus = AddBus(page.List, d, &error);
-  EXPECT_EQ(error, "");
-  auto* p = ASer(bus);
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(bus->Data->Sources, (std::vector<TWaveForm*>{page.Signals[0]}));
-  EXPECT_EQ(p->BaudRate, 19200.0f);
-  EXPECT_EQ(p->DataBits, 7);
-  EXPECT_EQ(p->StopBits, 2);
-  EXPECT_EQ(p->Parity, 1);
-  EXPECT_FALSE(p->LSBFirst);
-
-  // Back into the dialog, prepared again.
-  d.ASer.RxD.SetItemIndex(-1);
-  d.ASer.Baud = "9600";
-  d.ASer.DataBits = d.ASer.StopBits = "1";
-  d.ASer.Parity = 0;
-  d.ASer.LSB = true;
-  d.ASer.MSB = false;
-  d.SelectProtocol("gproall");
-  p->BaudRate = 75.5f;
-  FillBusDialog(*bus, d);
-  const auto& f = d.ASer;
-  EXPECT_EQ(f.RxD.SelectedObject(), page.Signals[0]);
-  EXPECT_EQ(f.Baud, "75.5");
-  EXPECT_EQ(f.DataBits, "7");
-  EXPECT_EQ(f.StopBits, "2");
-  EXPECT_EQ(f.Parity, 1);
-  EXPECT_FALSE(f.LSB);
-  EXPECT_TRUE(f.MSB);
-  EXPECT_EQ(d.Box.ItemText(d.Box.ItemIndex()), "Asynchronous Serial Protocol");
-}
-
-TEST(ASerProt, BadNumbersInTheDialog) {
+// The values as typed are checked in the order of the parameters; the first
+// one that is not a whole number in its range gives the message, and the bus
+// stays as it was. Taken values reach the decoder and its stored block.
+TEST(ASerProt, SettingsValues) {
   struct {
     const char* Name;
     std::string Baud, DataBits, StopBits;
@@ -556,42 +496,81 @@ TEST(ASerProt, BadNumbersInTheDialog) {
       {"empty baud rate", "", "6", "1", "'' is not a valid integer value", 0, 0, 0},
       {"baud rate beyond an integer", "99999999999", "6", "1", "'99999999999' is not a valid integer value", 0, 0,
        0},
-      {"data bits in words: the baud rate is kept", "4800", "eight", "1", "'eight' is not a valid integer value",
-       4800, 0, 0},
-      {"stop bits with a space: baud and data bits kept", "4800", "5", "1 ", "'1 ' is not a valid integer value",
-       4800, 5, 0},
-      {"data bits beyond a byte", "4800", "300", "1", "'300' is not a valid integer value", 4800, 0, 0},
+      {"data bits in words", "4800", "eight", "1", "'eight' is not a valid integer value", 0, 0, 0},
+      {"stop bits with a space", "4800", "5", "1 ", "'1 ' is not a valid integer value", 0, 0, 0},
+      {"data bits beyond a byte", "4800", "300", "1", "'300' is not a valid integer value", 0, 0, 0},
       {"two signs", "+-9600", "8", "1", "'+-9600' is not a valid integer value", 0, 0, 0},
       {"negative baud rate is a number", "-9600", "8", "1", "", -9600, 8, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    TPage page({"RxD"});
-    auto& d = page.Dialog;
-    d.SelectProtocol("aser_1");
-    d.ASer.Baud = c.Baud;
-    d.ASer.DataBits = c.DataBits;
-    d.ASer.StopBits = c.StopBits;
-    d.ASer.Parity = 3;
-    std::string error;
-    TWaveForm* bus = AddBus(page.List, d, &error);
+    TWaveFormList list;
+    TWaveForm* rxd = list.AddSignal();
+    TWaveForm* bus = list.AddBusTrace();
+    const TBusSettings settings{
+        "aser_1",
+        {{"baudrate", c.Baud}, {"databits", c.DataBits}, {"stopbits", c.StopBits}, {"parity", "Mark"}},
+        {rxd}};
+    const std::string error = CheckSettings(settings);
     EXPECT_EQ(error, c.Error);
+    if (!error.empty()) continue;
+    SetBusProtocol(*bus, settings);
     auto* p = ASer(bus);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(bus->Data->Sources, (std::vector<TWaveForm*>{page.Signals[0]}));  // read first
+    EXPECT_EQ(bus->Data->Sources, (std::vector<TWaveForm*>{rxd}));
     EXPECT_EQ(p->BaudRate, c.BaudRate);
     EXPECT_EQ(p->DataBits, c.DataBitsValue);
     EXPECT_EQ(p->StopBits, c.StopBitsValue);
-    EXPECT_EQ(p->Parity, error.empty() ? 3 : 0);
+    EXPECT_EQ(p->Parity, 3);
+    EXPECT_TRUE(p->LSBFirst);  // the default
   }
 }
 
+// What a bus holds comes back as values; a stored rate need not be whole,
+// and a stored parity beyond the named ones stays a number.
+TEST(ASerProt, SettingsRoundTrip) {
+  TWaveFormList list;
+  TWaveForm* rxd = list.AddSignal();
+  TWaveForm* bus = list.AddBusTrace();
+  SetBusProtocol(*bus, {"aser_1",
+                        {{"baudrate", "19200"}, {"databits", "7"}, {"stopbits", "2"}, {"parity", "Odd"},
+                         {"lsbfirst", "0"}},
+                        {rxd}});
+  auto* p = ASer(bus);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->BaudRate, 19200.0f);
+  EXPECT_EQ(p->DataBits, 7);
+  EXPECT_EQ(p->StopBits, 2);
+  EXPECT_EQ(p->Parity, 1);
+  EXPECT_FALSE(p->LSBFirst);
+
+  p->BaudRate = 75.5f;
+  p->Parity = 9;
+  const TBusSettings back = BusSetupOf(*bus).Settings;
+  EXPECT_EQ(back.Protocol, "aser_1");
+  EXPECT_EQ(back.Lines, (std::vector<TWaveForm*>{rxd}));
+  EXPECT_EQ(back.Values, (TParamValues{{"baudrate", "75.5"},
+                                      {"databits", "7"},
+                                      {"parity", "9"},
+                                      {"stopbits", "2"},
+                                      {"lsbfirst", "0"}}));
+  // Typed in, neither would be taken; the rate is checked first.
+  EXPECT_EQ(CheckSettings(back), "'75.5' is not a valid integer value");
+  TBusSettings typed = back;
+  typed.Values["baudrate"] = "75";
+  EXPECT_EQ(CheckSettings(typed), "Parity: '9' is not one of None, Odd, Even, Mark, Space, Ignore");
+  TWaveForm* copy = list.AddBusTrace();
+  SetBusProtocol(*copy, back);  // as the file reader takes them
+  EXPECT_EQ(ASer(copy)->BaudRate, 75.5f);
+  EXPECT_EQ(ASer(copy)->Parity, 9);
+  EXPECT_EQ(ASer(copy)->SettingsBlock(), p->SettingsBlock());
+}
+
 TEST(ASerProt, NoRxDSelected) {
-  TPage page({"A"});
-  auto& d = page.Dialog;
-  d.SelectProtocol("aser_1");
-  EXPECT_EQ(d.ASer.RxD.ItemIndex(), -1);  // nothing named "RxD"
-  TWaveForm* bus = AddBus(page.List, d);
+  TWaveFormList list;
+  list.AddSignal();
+  TWaveForm* bus = list.AddBusTrace();
+  SetBusProtocol(*bus, {"aser_1", {}, {nullptr}});
   EXPECT_TRUE(bus->Data->Sources.empty());
   bus->DecodeIfChanged();
   EXPECT_EQ(bus->Data->RunCount(), 0);

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "I2CWave.h"
 #include "model/BusDecoding.h"
 #include "model/WaveFormList.h"
 #include "protocols/ProtocolList.h"
@@ -10,7 +11,7 @@ namespace {
 
 TWaveForm* Bus(TWaveFormList& List, const char* Protocol, std::vector<TWaveForm*> Sources) {
   TWaveForm* bus = List.AddBusTrace();
-  bus->Decoder = ProtocolRegistry().FindByName(Protocol)->CreateForBus(nullptr, bus);
+  bus->Decoder = ProtocolRegistry().FindByName(Protocol)->CreateForBus(bus);
   bus->Data->Sources = std::move(Sources);
   bus->Data->SourcesChanged = true;
   return bus;
@@ -62,6 +63,35 @@ TEST(BusDecoding, SideBySideGivesWhatOneByOneGives) {
   TBusDecoding idle(list);
   EXPECT_EQ(idle.Total(), 0);
   EXPECT_TRUE(idle.Done());
+}
+
+TEST(BusDecoding, DecodeIfChangedDecodesOnlyWhenAsked) {
+  TI2CWave w;
+  w.Idle();
+  w.Start();
+  w.Byte(0xA0);
+  w.Stop();
+  TWaveFormList list;
+  auto lines = w.AddTo(list, {"SCL", "SDA"});
+  TWaveForm* bus = AddDecodedBus(list, "i2cx_i2c", lines);
+  ASSERT_EQ(bus->Data->RunCount(), 5);
+  EXPECT_EQ(bus->RunText(2), "C: A0h");
+  bus->Radix = 1;
+  EXPECT_EQ(bus->HoverValueText(), "");  // run 0 is idle
+  bus->HoverRun = 2;
+  EXPECT_EQ(bus->HoverValueText(), "C: 160");
+
+  bus->Data->RunEnds.clear();
+  bus->Data->BusValues.clear();
+  bus->DecodeIfChanged();  // not flagged: nothing happens
+  EXPECT_EQ(bus->Data->RunCount(), 0);
+  list.Delete(list.IndexOf(lines[1]));  // deleting a source flags the bus
+  EXPECT_TRUE(bus->Data->SourcesChanged);
+  bus->DecodeIfChanged();  // one line is left: still nothing to decode
+  EXPECT_EQ(bus->Data->RunCount(), 0);
+  bus->Data->Sources = {lines[0], lines[0]};
+  bus->DecodeIfChanged();
+  EXPECT_FALSE(bus->Data->SourcesChanged);
 }
 
 }  // namespace

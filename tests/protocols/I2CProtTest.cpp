@@ -289,7 +289,7 @@ TEST(I2CProt, WholeBitsMatchTheStretchLoop) {
       scl->Data->RunEnds = ends[0];
       sda->Data->RunEnds = ends[1];
       TWaveForm* bus = list.AddBusTrace();
-      bus->Decoder = ProtocolRegistry().FindByName("i2cx_i2c")->CreateForBus(nullptr, bus);
+      bus->Decoder = ProtocolRegistry().FindByName("i2cx_i2c")->CreateForBus(bus);
       dynamic_cast<TI2CProt&>(*bus->Decoder).WholeBits = whole != 0;
       bus->Data->Sources = {scl, sda};
       bus->Decoder->Decode();

@@ -80,7 +80,7 @@ inline std::vector<std::string> ItemTexts(const TWaveForm* Bus, int Radix = 0) {
 inline TWaveForm* AddDecodedBus(TWaveFormList& List, const std::string& Name,
                                 const std::vector<TWaveForm*>& Sources) {
   TWaveForm* bus = List.AddBusTrace();
-  if (TProtocol* proto = ProtocolRegistry().FindByName(Name)) bus->Decoder = proto->CreateForBus(nullptr, bus);
+  if (TProtocol* proto = ProtocolRegistry().FindByName(Name)) bus->Decoder = proto->CreateForBus(bus);
   bus->Data->Sources = Sources;
   bus->Data->SourcesChanged = true;
   bus->DecodeIfChanged();

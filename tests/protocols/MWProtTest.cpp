@@ -3,7 +3,6 @@
 #include <functional>
 #include <sstream>
 
-#include "FakeBusDialog.h"
 #include "MWWave.h"
 #include "base/OLMContainer.h"
 #include "protocols/MWProt.h"
@@ -269,7 +268,7 @@ TEST(MWProt, ItemTextInEachRadix) {
 TEST(MWProt, RecordNamesTheDevice) {
   TWaveFormList list;
   TWaveForm* bus = list.AddBusTrace();
-  auto saved = ProtocolRegistry().FindByName("miwi_93C86x16")->CreateForBus(nullptr, bus);
+  auto saved = ProtocolRegistry().FindByName("miwi_93C86x16")->CreateForBus(bus);
   std::ostringstream out;
   TStreamWriter writer(out);
   ASSERT_TRUE(saved->SaveToStream(writer));
@@ -292,55 +291,6 @@ TEST(MWProt, RecordNamesTheDevice) {
   EXPECT_EQ(other->Decoder->AddrWidth, 10);
   EXPECT_EQ(other->Decoder->DataWidth, 16);
   EXPECT_TRUE(other->Data->SourcesChanged);
-}
-
-TEST(MWProt, Dialog) {
-  TWaveFormList list;
-  TFakeBusDialog d;
-  std::vector<TWaveForm*> s;
-  for (const char* n : {"CS", "CLK", "DI", "DO", "X"}) {
-    s.push_back(list.AddSignal());
-    s.back()->Data->Name = n;
-  }
-  for (TFakeTraceItems* c : {&d.MW.CLK, &d.MW.DI, &d.MW.DO, &d.MW.CS}) list.FillSignalCombo(*c);
-
-  ASSERT_TRUE(d.SelectProtocol("miwi_93C66"));
-  EXPECT_EQ(d.Box.Texts(),
-            (TTexts{"...", "93C46 x 8", "93C46 x 16", "93S46", "93C56 x 8", "93C56 x 16", "93S56", "93C66 X 8",
-                    "93C66 X 16", "93S66", "93C76 X 8", "93C76 X 16", "93C86 X 8", "93C86 X 16", "7002"}));
-  EXPECT_EQ(d.Box.ItemText(d.Box.ItemIndex()), "93C66 X 8");
-  EXPECT_EQ(d.Info, "Microwire 512 x 8");
-  EXPECT_GT(d.MW.Fronts, 0);
-  EXPECT_EQ(d.MW.CLK.SelectedObject(), s[1]);
-  EXPECT_EQ(d.MW.DI.SelectedObject(), s[2]);
-  EXPECT_EQ(d.MW.DO.SelectedObject(), s[3]);
-  EXPECT_EQ(d.MW.CS.SelectedObject(), s[0]);
-
-  // With one line chosen, the others are not preselected.
-  for (TFakeTraceItems* c : {&d.MW.CLK, &d.MW.DI, &d.MW.DO, &d.MW.CS}) c->SetItemIndex(-1);
-  d.MW.DO.SetItemIndex(4);
-  d.SelectProtocol("miwi_7002");
-  EXPECT_EQ(d.MW.CLK.ItemIndex(), -1);
-  EXPECT_EQ(d.MW.CS.ItemIndex(), -1);
-  EXPECT_EQ(d.MW.DO.SelectedObject(), s[4]);
-
-  d.MW.CLK.SetItemIndex(1);
-  d.MW.CS.SetItemIndex(0);
-  TWaveForm* bus = AddBus(list, d);
-  ASSERT_NE(dynamic_cast<TMWProt*>(bus->Decoder.get()), nullptr);
-  EXPECT_EQ(bus->Decoder->Name, "miwi_7002");
-  EXPECT_EQ(bus->Data->Sources, (std::vector<TWaveForm*>{s[1], nullptr, s[4], s[0]}));
-
-  // And back: the device entry and the lines by object.
-  for (TFakeTraceItems* c : {&d.MW.CLK, &d.MW.DI, &d.MW.DO, &d.MW.CS}) c->SetItemIndex(-1);
-  bus->Data->Sources = {s[4], s[3], s[2], s[1]};
-  d.SelectProtocol("gproall");
-  FillBusDialog(*bus, d);
-  EXPECT_EQ(d.Box.ItemText(d.Box.ItemIndex()), "7002");
-  EXPECT_EQ(d.MW.CLK.SelectedObject(), s[4]);
-  EXPECT_EQ(d.MW.DI.SelectedObject(), s[3]);
-  EXPECT_EQ(d.MW.DO.SelectedObject(), s[2]);
-  EXPECT_EQ(d.MW.CS.SelectedObject(), s[1]);
 }
 
 }  // namespace

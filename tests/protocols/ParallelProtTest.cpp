@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "FakeBusDialog.h"
+#include "protocols/WaveFormBus.h"
 #include "Lines.h"
 #include "protocols/ParallelProt.h"
 
@@ -136,14 +136,10 @@ TEST(ParallelProt, ItemText) {
   EXPECT_FALSE(b.Bus->Decoder->GetItemRange(0, s, e));
 }
 
-TEST(ParallelProt, OrderOfTheDialogListIsTheBitOrder) {
+TEST(ParallelProt, OrderOfTheLineListIsTheBitOrder) {
   TParallelBus b({{9, 29}, {19, 39}}, {});
-  TFakeBusDialog d;
-  d.Parallel.Chosen.AddItem("B", b.Signals[1], false);
-  d.Parallel.Chosen.AddItem("A", b.Signals[0], false);
-  std::string error;
   b.Bus->Data->SourcesChanged = false;
-  static_cast<TProtocol&>(*b.Bus->Decoder).DialogToSettings(d, error);
+  SetBusProtocol(*b.Bus, {"para_1", {}, {b.Signals[1], b.Signals[0]}});
   EXPECT_EQ(b.Bus->Data->Sources, (std::vector<TWaveForm*>{b.Signals[1], b.Signals[0]}));
   EXPECT_TRUE(b.Bus->Data->SourcesChanged);
   b.Bus->DecodeIfChanged();

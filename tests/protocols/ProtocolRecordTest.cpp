@@ -2,11 +2,11 @@
 
 #include <sstream>
 
-#include "FakeBusDialog.h"
 #include "base/OLMContainer.h"
 #include "model/WaveFormList.h"
 #include "protocols/I2CProt.h"
 #include "protocols/ParallelProt.h"
+#include "protocols/ProtocolList.h"
 #include "protocols/ProtocolRecord.h"
 
 namespace {
@@ -67,7 +67,7 @@ std::string SaveBytes(TProtocol& P) {
 TEST(ProtocolRecord, I2CRecordLayout) {
   TWaveFormList list;
   TWaveForm* bus = list.AddBusTrace();
-  auto decoder = ProtocolRegistry().FindByName("i2cx_i2c")->CreateForBus(nullptr, bus);
+  auto decoder = ProtocolRegistry().FindByName("i2cx_i2c")->CreateForBus(bus);
   const std::string bytes = SaveBytes(*decoder);
   ASSERT_EQ(bytes.size(), 16u + 160u);
   const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -91,7 +91,7 @@ TEST(ProtocolRecord, I2CRecordLayout) {
 TEST(ProtocolRecord, ParallelRecordIsTheHeaderAlone) {
   TWaveFormList list;
   TWaveForm* bus = list.AddBusTrace();
-  auto decoder = ProtocolRegistry().FindByName("para_1")->CreateForBus(nullptr, bus);
+  auto decoder = ProtocolRegistry().FindByName("para_1")->CreateForBus(bus);
   const std::string bytes = SaveBytes(*decoder);
   ASSERT_EQ(bytes.size(), 16u + 112u);
   EXPECT_EQ(GetLE<uint32_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + 8), 112u);
@@ -106,7 +106,7 @@ TEST(ProtocolRecord, ParallelRecordIsTheHeaderAlone) {
 TEST(ProtocolRecord, StoredLabelsReplaceTheBuiltInOnes) {
   TWaveFormList list;
   TWaveForm* bus = list.AddBusTrace();
-  auto saved = ProtocolRegistry().FindByName("i2cx_i2c")->CreateForBus(nullptr, bus);
+  auto saved = ProtocolRegistry().FindByName("i2cx_i2c")->CreateForBus(bus);
   saved->Labels[7] = "Ctl ";
   saved->Labels.resize(9);
   const std::string bytes = SaveBytes(*saved) + "tail";
@@ -151,7 +151,7 @@ TEST(ProtocolRecord, DamagedRecords) {
     SCOPED_TRACE(c.Name);
     TWaveFormList list;
     TWaveForm* trace = c.OnSignal ? list.AddSignal() : list.AddBusTrace();
-    if (!c.OnSignal) trace->Decoder = ProtocolRegistry().FindByName("para_1")->CreateForBus(nullptr, trace);
+    if (!c.OnSignal) trace->Decoder = ProtocolRegistry().FindByName("para_1")->CreateForBus(trace);
     const auto r = ReadComponent(c.Bytes, trace);
     EXPECT_EQ(r.Error, c.Error);
     EXPECT_EQ(trace->Decoder, nullptr);
@@ -162,7 +162,7 @@ TEST(ProtocolRecord, DamagedRecords) {
 TEST(ProtocolRecord, ShortLabelTextKeepsWhatWasRead) {
   TWaveFormList list;
   TWaveForm* bus = list.AddBusTrace();
-  auto decoder = ProtocolRegistry().FindByName("i2cx_i2c")->CreateForBus(nullptr, bus);
+  auto decoder = ProtocolRegistry().FindByName("i2cx_i2c")->CreateForBus(bus);
   uint8_t header[112] = {};
   PutLE<uint32_t>(header + 96, 48);
   std::istringstream in("\r\nW: \r\nR: \r\nS");

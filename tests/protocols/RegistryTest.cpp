@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "FakeBusDialog.h"
 #include "model/WaveFormList.h"
 #include "protocols/I2CProt.h"
 #include "protocols/ParallelProt.h"
 #include "protocols/ProtGroup.h"
+#include "protocols/ProtocolChooser.h"
 #include "protocols/ProtocolList.h"
 #include "protocols/SPIProt.h"
 
@@ -77,43 +77,96 @@ TEST(ProtocolRegistry, CreateForBus) {
   const auto& registry = ProtocolRegistry();
   TWaveFormList list;
   TWaveForm* bus = list.AddBusTrace();
-  TFakeBusDialog dialog;
 
   for (const char* group : {"gproall", "gproi2c", "gprospi", "gpromw", "gproaser"})
-    EXPECT_EQ(registry.FindByName(group)->CreateForBus(&dialog, bus), nullptr) << group;
+    EXPECT_EQ(registry.FindByName(group)->CreateForBus(bus), nullptr) << group;
 
-  auto exitEntry = registry.FindByName("exit")->CreateForBus(&dialog, bus);
+  auto exitEntry = registry.FindByName("exit")->CreateForBus(bus);
   ASSERT_NE(dynamic_cast<TProtExit*>(exitEntry.get()), nullptr);
 
   TProtocol* prototype = registry.FindByName("i2cx_i2c");
   prototype->Labels.push_back("extra");  // settings of the prototype are not copied
-  auto decoder = prototype->CreateForBus(&dialog, bus);
+  auto decoder = prototype->CreateForBus(bus);
   prototype->Labels.pop_back();
   ASSERT_NE(dynamic_cast<TI2CProt*>(decoder.get()), nullptr);
   EXPECT_EQ(decoder->Owner, bus);
-  EXPECT_EQ(decoder->Dialog, &dialog);
   EXPECT_EQ(decoder->Labels.size(), 11u);
   EXPECT_EQ(decoder->Name, "i2cx_i2c");
   EXPECT_EQ(decoder->InfoText, "I2C Protocol");
   EXPECT_EQ(decoder->DataWidth, 8);
 
-  auto loose = prototype->CreateForBus(&dialog, nullptr);
+  auto loose = prototype->CreateForBus(nullptr);
   ASSERT_NE(loose, nullptr);
   EXPECT_EQ(loose->Owner, nullptr);
-  EXPECT_EQ(loose->Dialog, nullptr);
 }
 
-TEST(ProtocolRegistry, InsertIntoCombo) {
-  const auto& registry = ProtocolRegistry();
-  TFakeProtocolItems combo;
-  combo.AddItem("a", nullptr);
-  combo.AddItem("b", nullptr);
-  EXPECT_TRUE(registry.InsertIntoCombo(&combo, 1, "exit"));
-  EXPECT_EQ(combo.Texts(), (std::vector<std::string>{"a", "...", "b"}));
-  EXPECT_EQ(combo.ItemObject(1), registry.FindByName("exit"));
-  EXPECT_FALSE(registry.InsertIntoCombo(&combo, 0, "nothing"));
-  EXPECT_FALSE(registry.InsertIntoCombo(nullptr, 0, "exit"));
-  EXPECT_EQ(combo.Count(), 3);
+std::vector<std::string> Captions(const std::vector<TProtocol*>& Entries) {
+  std::vector<std::string> out;
+  for (const TProtocol* p : Entries) out.push_back(p->Caption);
+  return out;
+}
+
+// The chooser's two levels: a member shows its group's entries under "...";
+// "..." leads back to "All Protocols"; a group lists its members, and a
+// click there goes to that member's level.
+TEST(ProtocolChooser, LevelsAndMembers) {
+  using TTexts = std::vector<std::string>;
+  const TTexts groups = {"All Protocols", "I2C Protocol", "SPI Protocol", "Microwire Protocol",
+                         "Asynchronous Serial Protocol", "Parallel Protocol"};
+  TProtocolChooser c;
+  EXPECT_EQ(Captions(c.Entries), groups);
+  EXPECT_EQ(c.Index, -1);
+  EXPECT_EQ(c.Shown, nullptr);
+
+  ASSERT_TRUE(c.Select("spix_spi"));
+  EXPECT_EQ(Captions(c.Entries), (TTexts{"...", "SPI 0,0"}));
+  EXPECT_EQ(c.Index, 1);
+  EXPECT_EQ(c.Shown, ProtocolRegistry().FindByName("spix_spi"));
+  EXPECT_FALSE(c.ShowsGroup());
+  EXPECT_FALSE(c.Select("nothing"));
+  EXPECT_EQ(c.Index, 1);
+
+  c.Choose(0);  // "..."
+  EXPECT_EQ(Captions(c.Entries), groups);
+  EXPECT_EQ(c.Index, 0);
+  EXPECT_TRUE(c.ShowsGroup());
+  EXPECT_EQ(c.Members.size(), 18u);
+
+  c.Choose(5);  // the parallel group, whose Name is the serial group's
+  EXPECT_EQ(Captions(c.Members), (TTexts{"Parallel Protocol"}));
+  c.Choose(3);
+  EXPECT_EQ(c.Members.size(), 14u);
+  c.ClickMember(13);
+  EXPECT_EQ(c.Chosen()->Name, "miwi_7002");
+  EXPECT_EQ(c.Entries.size(), 15u);
+  EXPECT_EQ(c.Entries[0]->Caption, "...");
+
+  c.Choose(-1);  // nothing chosen: the shown entry stays
+  EXPECT_EQ(c.Chosen(), nullptr);
+  EXPECT_EQ(c.Shown->Name, "miwi_7002");
+}
+
+// Lines are preselected by name, never over a choice; Microwire only while
+// none of its lines is chosen.
+TEST(ProtocolChooser, PreselectLines) {
+  const std::vector<std::string> names = {"CS", "X", "CLK", "DI", "DO", "SDA", "CLK"};
+  struct {
+    const char* Protocol;
+    std::vector<int> Before, After;  // SCL SDA / CLK DI DO CS / RxD
+  } cases[] = {
+      {"i2cx_i2c", {}, {-1, 5}},
+      {"spix_spi", {-1, 1, -1, -1}, {2, 1, 4, 0}},
+      {"miwi_93c46", {}, {2, 3, 4, 0}},
+      {"miwi_93c46", {-1, -1, -1, 1}, {-1, -1, -1, 1}},
+      {"aser_1", {}, {-1}},
+      {"para_1", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Protocol);
+    std::vector<int> chosen = c.Before;
+    PreselectLines(*ProtocolRegistry().FindByName(c.Protocol), names, chosen);
+    EXPECT_EQ(chosen, c.After);
+  }
 }
 
 TEST(ProtSet, StoredBitLayout) {

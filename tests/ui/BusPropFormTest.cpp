@@ -19,7 +19,7 @@
 #include "widgets/ui/ListPair.h"
 #include "model/WaveFormList.h"
 #include "protocols/ASerProt.h"
-#include "protocols/BusDialogCases.h"
+#include "ui/BusDialogCases.h"
 #include "protocols/ui/BusPropForm.h"
 #include "ui/UiTest.h"
 #include "widgets/ui/ColorCombo.h"
@@ -101,7 +101,7 @@ TEST(BusPropForm, ControlsAndCaptions) {
   // Made at the group level with nothing chosen.
   EXPECT_EQ(BusDialogCaseData::Texts(f.ProtocolSelectBox()), BusDialogCaseData::GroupLevel);
   EXPECT_EQ(f.ProtocolSelectBox().currentIndex(), -1);
-  EXPECT_EQ(f.Shown, nullptr);
+  EXPECT_EQ(f.Shown(), nullptr);
 
   f.PrepareDialog(page.List, nullptr);
   EXPECT_EQ(f.windowTitle(), "Bus Properties");
@@ -121,7 +121,8 @@ TEST(BusPropForm, ControlsAndCaptions) {
   EXPECT_EQ(f.ProtocolInfoText->toolTip(), "Select a protocol");
 
   // The frames, in their order, are the pages of P1.
-  ASSERT_EQ(f.P1->count(), 6);
+  ASSERT_EQ(f.P1->count(), 7);
+  EXPECT_EQ(f.P1->widget(6), &f.ParamsFrame());  // for any declared parameters
   const QWidget* frames[] = {&f.GroupFrame(), &f.MWFrame(),   &f.I2CFrame(),
                              &f.SPIFrame(),   &f.ASerFrame(), &f.ParallelFrame()};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(f.P1->widget(i), frames[i]) << i;
@@ -247,7 +248,7 @@ TEST(BusPropForm, InvalidSerialSettingsKeepTheDialogOpen) {
     TBusPropForm& f = page.F;
     f.hide();
     TWaveForm* bus = page.List.AddBusTrace();
-    bus->Decoder = ProtocolRegistry().FindByName("aser_1")->CreateForBus(nullptr, bus);
+    bus->Decoder = ProtocolRegistry().FindByName("aser_1")->CreateForBus(bus);
     auto* decoder = dynamic_cast<TASerProt*>(bus->Decoder.get());
     ASSERT_NE(decoder, nullptr);
     decoder->BaudRate = 9600;
@@ -289,7 +290,8 @@ TEST(BusPropForm, InvalidSerialSettingsKeepTheDialogOpen) {
 
     ASSERT_TRUE(ok);
     EXPECT_FALSE(f.isVisible());
-    EXPECT_EQ(ApplyBusDialog(*bus, f), "");
+    EXPECT_EQ(f.CheckValue(), "");
+    SetBusSetup(*bus, f.Value());
     auto* now = dynamic_cast<TASerProt*>(bus->Decoder.get());
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->BaudRate, c.BaudRate);

@@ -313,7 +313,7 @@ TTraceDialogs& TAnlForm::TheTraceDialogs() {
 void TAnlForm::AddBus() {
   TBusPropForm& d = TheTraceDialogs().Bus;
   d.PrepareDialog(Doc.Traces, nullptr);
-  if (RunDialog(d)) Doc.AddBus(d);
+  if (RunDialog(d)) Doc.AddBus(d.Value());
 }
 
 void TAnlForm::EditTraceProperties() {
@@ -322,7 +322,7 @@ void TAnlForm::EditTraceProperties() {
   TTraceDialogs& dialogs = TheTraceDialogs();
   if (trace->IsBus()) {
     dialogs.Bus.PrepareDialog(Doc.Traces, trace);
-    if (RunDialog(dialogs.Bus)) Doc.ApplyBusDialog(trace, dialogs.Bus);
+    if (RunDialog(dialogs.Bus)) Doc.SetBusProtocol(trace, dialogs.Bus.Value());
   } else {
     dialogs.Signal.Preset(*trace);
     if (RunDialog(dialogs.Signal))

@@ -1,5 +1,6 @@
 #include "protocols/ui/BusPropForm.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -179,11 +181,9 @@ void TProtocolComboBox::Clear() {
   clear();
 }
 
-void TProtocolComboBox::AddItem(const std::string& Text, TProtocol* Object) { InsertItem(count(), Text, Object); }
-
-void TProtocolComboBox::InsertItem(int Index, const std::string& Text, TProtocol* Object) {
+void TProtocolComboBox::AddItem(const std::string& Text, TProtocol* Object) {
   const QSignalBlocker quiet(this);
-  AddKeepingChoice(this, Index, Latin1(Text), Carry(Object));
+  AddKeepingChoice(this, count(), Latin1(Text), Carry(Object));
 }
 
 int TProtocolComboBox::Count() const { return count(); }
@@ -211,13 +211,11 @@ void TProtocolListBox::Clear() {
   clear();
 }
 
-void TProtocolListBox::AddItem(const std::string& Text, TProtocol* Object) { InsertItem(count(), Text, Object); }
-
-void TProtocolListBox::InsertItem(int Index, const std::string& Text, TProtocol* Object) {
+void TProtocolListBox::AddItem(const std::string& Text, TProtocol* Object) {
   const QSignalBlocker quiet(this);
   auto* item = new QListWidgetItem(Latin1(Text));
   item->setData(Qt::UserRole, Carry(Object));
-  insertItem(Index, item);
+  addItem(item);
 }
 
 int TProtocolListBox::Count() const { return count(); }
@@ -276,6 +274,14 @@ TFourLineSettingsFrame::TFourLineSettingsFrame(QWidget* Parent) : QWidget(Parent
 
 void TFourLineSettingsFrame::BringToFront() { RaisePage(this); }
 
+TTraceItems* TFourLineSettingsFrame::Lines(const std::string& Name) {
+  if (Name == "CLK") return FCLKCombo;
+  if (Name == "DI") return FDICombo;
+  if (Name == "DO") return FDOCombo;
+  if (Name == "CS") return FCSCombo;
+  return nullptr;
+}
+
 TI2CSettingsFrame::TI2CSettingsFrame(QWidget* Parent) : QWidget(Parent) {
   SCLLabel = new QLabel("SCL", this);
   SDALabel = new QLabel("SDA", this);
@@ -293,6 +299,12 @@ TI2CSettingsFrame::TI2CSettingsFrame(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TI2CSettingsFrame::BringToFront() { RaisePage(this); }
+
+TTraceItems* TI2CSettingsFrame::Lines(const std::string& Name) {
+  if (Name == "SCL") return FSCLCombo;
+  if (Name == "SDA") return FSDACombo;
+  return nullptr;
+}
 
 TSerialSettingsFrame::TSerialSettingsFrame(QWidget* Parent) : QWidget(Parent) {
   FRxDCombo = LineCombo(this, "RxDCombo");
@@ -338,32 +350,26 @@ TSerialSettingsFrame::TSerialSettingsFrame(QWidget* Parent) : QWidget(Parent) {
 
 void TSerialSettingsFrame::BringToFront() { RaisePage(this); }
 
-std::string TSerialSettingsFrame::BaudRateText() const { return Bytes(BaudRateCombo->currentText()); }
+TTraceItems* TSerialSettingsFrame::Lines(const std::string& Name) { return Name == "RxD" ? FRxDCombo : nullptr; }
 
-void TSerialSettingsFrame::SetBaudRateText(const std::string& Text) { SetComboText(BaudRateCombo, Text); }
-
-std::string TSerialSettingsFrame::DataBitsText() const { return Bytes(DataBitsCombo->currentText()); }
-
-void TSerialSettingsFrame::SetDataBitsText(const std::string& Text) { SetComboText(DataBitsCombo, Text); }
-
-std::string TSerialSettingsFrame::StopBitsText() const { return Bytes(StopBitsCombo->currentText()); }
-
-void TSerialSettingsFrame::SetStopBitsText(const std::string& Text) { SetComboText(StopBitsCombo, Text); }
-
-int TSerialSettingsFrame::ParityIndex() const { return ParityCombo->currentIndex(); }
-
-void TSerialSettingsFrame::SetParityIndex(int Index) {
-  ParityCombo->setCurrentIndex(InRange(Index, ParityCombo->count()) ? Index : -1);
+std::string TSerialSettingsFrame::Text(const std::string& Name) const {
+  if (Name == "baudrate") return Bytes(BaudRateCombo->currentText());
+  if (Name == "databits") return Bytes(DataBitsCombo->currentText());
+  if (Name == "stopbits") return Bytes(StopBitsCombo->currentText());
+  // No parity chosen reads as the first one.
+  if (Name == "parity") return Bytes(ParityCombo->itemText(std::max(ParityCombo->currentIndex(), 0)));
+  if (Name == "lsbfirst") return LSBFirstRadio->isChecked() ? "1" : "0";
+  return {};
 }
 
-bool TSerialSettingsFrame::LSBFirstChecked() const { return LSBFirstRadio->isChecked(); }
-
-// The two buttons are one choice: one of them is always checked.
-void TSerialSettingsFrame::SetLSBFirstChecked(bool Checked) { (Checked ? LSBFirstRadio : MSBFirstRadio)->setChecked(true); }
-
-bool TSerialSettingsFrame::MSBFirstChecked() const { return MSBFirstRadio->isChecked(); }
-
-void TSerialSettingsFrame::SetMSBFirstChecked(bool Checked) { (Checked ? MSBFirstRadio : LSBFirstRadio)->setChecked(true); }
+void TSerialSettingsFrame::SetText(const std::string& Name, const std::string& Text) {
+  if (Name == "baudrate") SetComboText(BaudRateCombo, Text);
+  if (Name == "databits") SetComboText(DataBitsCombo, Text);
+  if (Name == "stopbits") SetComboText(StopBitsCombo, Text);
+  if (Name == "parity") ParityCombo->setCurrentIndex(ParityCombo->findText(Latin1(Text), Qt::MatchExactly));
+  // The two buttons are one choice: one of them is always checked.
+  if (Name == "lsbfirst") (Text != "0" ? LSBFirstRadio : MSBFirstRadio)->setChecked(true);
+}
 
 TParallelSettingsFrame::TParallelSettingsFrame(QWidget* Parent)
     : QWidget(Parent),
@@ -380,6 +386,161 @@ TParallelSettingsFrame::TParallelSettingsFrame(QWidget* Parent)
 }
 
 void TParallelSettingsFrame::BringToFront() { RaisePage(this); }
+
+TTraceItems* TParallelSettingsFrame::Lines(const std::string& Name) { return Name == "Signals" ? &Chosen : nullptr; }
+
+TTraceItems* TParallelSettingsFrame::SpareLines(const std::string& Name) {
+  return Name == "Signals" ? &Available : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+struct TParamsSettingsFrame::TRow {
+  TParamDecl Param;
+  QLabel* Label = nullptr;  // none for a flag, whose check box says what it is
+  QWidget* Control = nullptr;
+  std::unique_ptr<TTraceListItems> Chosen, Spare;  // a line list's two lists
+};
+
+TParamsSettingsFrame::TParamsSettingsFrame(QWidget* Parent) : QWidget(Parent) {
+  Grid = new QGridLayout(this);
+  Grid->setColumnStretch(2, 1);
+}
+
+TParamsSettingsFrame::~TParamsSettingsFrame() = default;
+
+void TParamsSettingsFrame::BringToFront() { RaisePage(this); }
+
+bool TParamsSettingsFrame::Declare(const TParamList& Params) {
+  auto same = [](const TParamDecl& A, const TParamDecl& B) {
+    return A.Name == B.Name && A.Caption == B.Caption && A.Kind == B.Kind && A.Min == B.Min && A.Max == B.Max &&
+           A.Unit == B.Unit && A.Choices == B.Choices && A.Help == B.Help;
+  };
+  if (Params.size() == Declared.size() && std::equal(Params.begin(), Params.end(), Declared.begin(), same))
+    return false;
+  for (TRow& row : Rows) {
+    delete row.Label;
+    delete row.Control;
+  }
+  Rows.clear();
+  Declared = Params;
+  int line = 0;
+  for (const TParamDecl& p : Params) {
+    TRow row;
+    row.Param = p;
+    const QString caption = Latin1(p.Unit.empty() ? p.Caption : p.Caption + " (" + p.Unit + ")");
+    QStringList choices;
+    for (const std::string& c : p.Choices) choices << Latin1(c);
+    switch (p.Kind) {
+      case pkLine:
+        row.Control = LineCombo(this, nullptr);
+        break;
+      case pkLineList: {
+        auto* lists = new TListPair(this);
+        row.Spare = std::make_unique<TTraceListItems>(lists->WaveFormListBox);
+        row.Chosen = std::make_unique<TTraceListItems>(lists->SelWaveFormListBox);
+        row.Control = lists;
+        break;
+      }
+      case pkNumber:
+        row.Control = EditableCombo(this, choices, Latin1(p.Default));
+        break;
+      case pkChoice: {
+        auto* combo = new QComboBox(this);
+        combo->addItems(choices);
+        row.Control = combo;
+        break;
+      }
+      case pkFlag:
+        row.Control = new QCheckBox(caption, this);
+        break;
+      case pkText:
+        row.Control = new QLineEdit(this);
+        break;
+    }
+    row.Control->setObjectName(Latin1(p.Name));
+    row.Control->setToolTip(Latin1(p.Help));
+    if (p.Kind == pkFlag) {
+      Grid->addWidget(row.Control, line, 0, 1, 2);
+    } else {
+      row.Label = new QLabel(caption, this);
+      row.Label->setBuddy(row.Control);
+      row.Label->setToolTip(Latin1(p.Help));
+      Grid->addWidget(row.Label, line, 0);
+      Grid->addWidget(row.Control, line, 1);
+    }
+    ++line;
+    Rows.push_back(std::move(row));
+  }
+  for (int r = 0; r < Grid->rowCount(); ++r) Grid->setRowStretch(r, 0);
+  Grid->setRowStretch(line, 1);
+  return true;
+}
+
+const TParamsSettingsFrame::TRow* TParamsSettingsFrame::Find(const std::string& Name) const {
+  for (const TRow& row : Rows)
+    if (row.Param.Name == Name) return &row;
+  return nullptr;
+}
+
+QWidget* TParamsSettingsFrame::Control(const std::string& Name) const {
+  const TRow* row = Find(Name);
+  return row ? row->Control : nullptr;
+}
+
+TTraceItems* TParamsSettingsFrame::Lines(const std::string& Name) {
+  const TRow* row = Find(Name);
+  if (!row) return nullptr;
+  if (row->Param.Kind == pkLine) return static_cast<TTraceComboBox*>(row->Control);
+  return row->Chosen.get();
+}
+
+TTraceItems* TParamsSettingsFrame::SpareLines(const std::string& Name) {
+  const TRow* row = Find(Name);
+  return row ? row->Spare.get() : nullptr;
+}
+
+std::string TParamsSettingsFrame::Text(const std::string& Name) const {
+  const TRow* row = Find(Name);
+  if (!row) return {};
+  switch (row->Param.Kind) {
+    case pkNumber:
+    case pkChoice:
+      return Bytes(static_cast<QComboBox*>(row->Control)->currentText());
+    case pkFlag:
+      return static_cast<QCheckBox*>(row->Control)->isChecked() ? "1" : "0";
+    case pkText:
+      return Bytes(static_cast<QLineEdit*>(row->Control)->text());
+    case pkLine:
+    case pkLineList:
+      break;
+  }
+  return {};
+}
+
+void TParamsSettingsFrame::SetText(const std::string& Name, const std::string& Text) {
+  const TRow* row = Find(Name);
+  if (!row) return;
+  switch (row->Param.Kind) {
+    case pkNumber:
+      SetComboText(static_cast<QComboBox*>(row->Control), Text);
+      break;
+    case pkChoice: {
+      auto* combo = static_cast<QComboBox*>(row->Control);
+      combo->setCurrentIndex(combo->findText(Latin1(Text), Qt::MatchExactly));
+      break;
+    }
+    case pkFlag:
+      static_cast<QCheckBox*>(row->Control)->setChecked(Text == "1");
+      break;
+    case pkText:
+      static_cast<QLineEdit*>(row->Control)->setText(Latin1(Text));
+      break;
+    case pkLine:
+    case pkLineList:
+      break;
+  }
+}
 
 // ---------------------------------------------------------------------------
 
@@ -400,8 +561,9 @@ TBusPropForm::TBusPropForm(QWidget* Parent) : QDialog(Parent) {
   FSPIFrame = new TSPISettingsFrame(P1);
   FASerFrame = new TSerialSettingsFrame(P1);
   FParallelFrame = new TParallelSettingsFrame(P1);
+  FParamsFrame = new TParamsSettingsFrame(P1);
   for (QWidget* frame : std::initializer_list<QWidget*>{FGroupFrame, FMWFrame, FI2CFrame, FSPIFrame, FASerFrame,
-                                                        FParallelFrame})
+                                                        FParallelFrame, FParamsFrame})
     P1->addWidget(frame);
   auto* protocol = new QVBoxLayout(ProtocolGroupBox);
   protocol->addWidget(FProtocolSelectBox);
@@ -452,23 +614,24 @@ TBusPropForm::TBusPropForm(QWidget* Parent) : QDialog(Parent) {
   layout->addLayout(buttons);
 
   // The group level, nothing chosen yet.
-  FillProtocolBox({pgGroup});
+  for (TProtocol* entry : Chooser.Entries) FProtocolSelectBox->AddItem(entry->Caption, entry);
 }
 
-std::string TBusPropForm::CheckSettings() {
-  TProtocol* prototype = ProtocolSelectBox().SelectedObject();
-  if (!prototype) return {};
-  // A decoder of its own on a trace of its own takes the settings; the bus
-  // being edited keeps its decoder until the page applies the dialog.
-  TWaveFormList scratch;
-  std::unique_ptr<TProtocol> decoder = prototype->CreateForBus(this, scratch.AddBusTrace());
-  std::string error;
-  if (decoder) decoder->DialogToSettings(*this, error);
-  return error;
+TSettingsFrame& TBusPropForm::Frame(TFrameKind Kind) {
+  switch (Kind) {
+    case fkGroup: return *FGroupFrame;
+    case fkMicrowire: return *FMWFrame;
+    case fkI2C: return *FI2CFrame;
+    case fkSPI: return *FSPIFrame;
+    case fkSerial: return *FASerFrame;
+    case fkParallel: return *FParallelFrame;
+    case fkParams: break;
+  }
+  return *FParamsFrame;
 }
 
 void TBusPropForm::OnOKClicked() {
-  const std::string error = CheckSettings();
+  const std::string error = CheckValue();
   if (!error.empty()) {
     ShowMessageBox(this, "Error", Latin1(error), QMessageBox::Critical);
     return;

@@ -2,12 +2,11 @@
 // "Bus Properties": the modal dialog in which a bus is made or changed. The
 // right half holds the bus's look (name, colour, display, base), the left half
 // the protocol: a two-level combo box (groups, then the entries of one group)
-// and the settings frame of the chosen entry. The navigation and the frames'
-// contents belong to the decoders and to TBusDialog; this file only gives
-// them Qt controls. Made once; the page prepares it (PrepareDialog), shows it
-// with RunDialog and, on OK, hands it to the document (AddBus or
-// ApplyBusDialog). OK only closes the dialog when the chosen protocol takes
-// the settings as entered.
+// and the settings frame of the chosen entry. What the dialog does belongs to
+// TBusDialog; this file only gives it Qt controls. Made once; the page
+// prepares it (PrepareDialog), shows it with RunDialog and, on OK, hands its
+// Value() to the document (AddBus or SetBusProtocol). OK only closes the
+// dialog when the chosen protocol takes the settings as entered.
 
 #include <QComboBox>
 #include <QDialog>
@@ -16,13 +15,14 @@
 #include <functional>
 #include <string>
 
-#include "protocols/BusDialog.h"
+#include "protocols/ui/BusDialog.h"
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QGridLayout;
 class QStackedWidget;
 class TColorCombo;
 class TListPair;
@@ -68,15 +68,13 @@ private:
 };
 
 // The protocol combo box. Only the user's choice of an entry reports a change
-// (currentIndexChanged); what the navigation does to it stays silent, so that
-// ProtocolSelectBoxClick runs exactly where the navigation runs it.
+// (currentIndexChanged); what the navigation does to it stays silent.
 class TProtocolComboBox : public QComboBox, public TProtocolItems {
 public:
   explicit TProtocolComboBox(QWidget* Parent = nullptr);
 
   void Clear() override;
   void AddItem(const std::string& Text, TProtocol* Object) override;
-  void InsertItem(int Index, const std::string& Text, TProtocol* Object) override;
   int Count() const override;
   std::string ItemText(int Index) const override;
   TProtocol* ItemObject(int Index) const override;
@@ -91,7 +89,6 @@ public:
 
   void Clear() override;
   void AddItem(const std::string& Text, TProtocol* Object) override;
-  void InsertItem(int Index, const std::string& Text, TProtocol* Object) override;
   int Count() const override;
   std::string ItemText(int Index) const override;
   TProtocol* ItemObject(int Index) const override;
@@ -115,7 +112,7 @@ private:
 };
 
 // The Microwire and SPI frames: CLK, DI, DO and CS.
-class TFourLineSettingsFrame : public QWidget, public TFourLineFrame {
+class TFourLineSettingsFrame : public QWidget, public TSettingsFrame {
 public:
   explicit TFourLineSettingsFrame(QWidget* Parent = nullptr);
 
@@ -125,10 +122,11 @@ public:
   QLabel* CSLabel = nullptr;
 
   void BringToFront() override;
-  TTraceComboBox& CLKCombo() override { return *FCLKCombo; }
-  TTraceComboBox& DICombo() override { return *FDICombo; }
-  TTraceComboBox& DOCombo() override { return *FDOCombo; }
-  TTraceComboBox& CSCombo() override { return *FCSCombo; }
+  TTraceItems* Lines(const std::string& Name) override;
+  TTraceComboBox& CLKCombo() { return *FCLKCombo; }
+  TTraceComboBox& DICombo() { return *FDICombo; }
+  TTraceComboBox& DOCombo() { return *FDOCombo; }
+  TTraceComboBox& CSCombo() { return *FCSCombo; }
 
 private:
   TTraceComboBox *FCLKCombo = nullptr, *FDICombo = nullptr, *FDOCombo = nullptr, *FCSCombo = nullptr;
@@ -144,7 +142,7 @@ public:
   using TFourLineSettingsFrame::TFourLineSettingsFrame;
 };
 
-class TI2CSettingsFrame : public QWidget, public TI2CProtFrame {
+class TI2CSettingsFrame : public QWidget, public TSettingsFrame {
 public:
   explicit TI2CSettingsFrame(QWidget* Parent = nullptr);
 
@@ -152,14 +150,15 @@ public:
   QLabel* SDALabel = nullptr;
 
   void BringToFront() override;
-  TTraceComboBox& SCLCombo() override { return *FSCLCombo; }
-  TTraceComboBox& SDACombo() override { return *FSDACombo; }
+  TTraceItems* Lines(const std::string& Name) override;
+  TTraceComboBox& SCLCombo() { return *FSCLCombo; }
+  TTraceComboBox& SDACombo() { return *FSDACombo; }
 
 private:
   TTraceComboBox *FSCLCombo = nullptr, *FSDACombo = nullptr;
 };
 
-class TSerialSettingsFrame : public QWidget, public TASerProtFrame {
+class TSerialSettingsFrame : public QWidget, public TSettingsFrame {
 public:
   explicit TSerialSettingsFrame(QWidget* Parent = nullptr);
 
@@ -176,36 +175,60 @@ public:
   QRadioButton* MSBFirstRadio = nullptr;
 
   void BringToFront() override;
-  TTraceComboBox& RxDCombo() override { return *FRxDCombo; }
-  std::string BaudRateText() const override;
-  void SetBaudRateText(const std::string& Text) override;
-  std::string DataBitsText() const override;
-  void SetDataBitsText(const std::string& Text) override;
-  std::string StopBitsText() const override;
-  void SetStopBitsText(const std::string& Text) override;
-  int ParityIndex() const override;
-  void SetParityIndex(int Index) override;
-  bool LSBFirstChecked() const override;
-  void SetLSBFirstChecked(bool Checked) override;
-  bool MSBFirstChecked() const override;
-  void SetMSBFirstChecked(bool Checked) override;
+  // "RxD"; "baudrate", "databits" and "stopbits" as typed, "parity" by name,
+  // "lsbfirst" 1 or 0.
+  TTraceItems* Lines(const std::string& Name) override;
+  std::string Text(const std::string& Name) const override;
+  void SetText(const std::string& Name, const std::string& Text) override;
+  TTraceComboBox& RxDCombo() { return *FRxDCombo; }
 
 private:
   TTraceComboBox* FRxDCombo = nullptr;
 };
 
-class TParallelSettingsFrame : public QWidget, public TParallelProtFrame {
+class TParallelSettingsFrame : public QWidget, public TSettingsFrame {
 public:
   explicit TParallelSettingsFrame(QWidget* Parent = nullptr);
 
   TListPair* const Lists;  // the available signals and the bus's, with their buttons
 
   void BringToFront() override;
-  TTraceListItems& WaveFormListBox() override { return Available; }
-  TTraceListItems& SelWaveFormListBox() override { return Chosen; }
+  // "Signals": the bus's list; its spare lines are the available signals.
+  TTraceItems* Lines(const std::string& Name) override;
+  TTraceItems* SpareLines(const std::string& Name) override;
+  TTraceListItems& WaveFormListBox() { return Available; }
+  TTraceListItems& SelWaveFormListBox() { return Chosen; }
 
 private:
   TTraceListItems Available, Chosen;
+};
+
+// A frame for any declared parameter list: a row per parameter, its caption
+// beside a control of its kind (a signal combo box, a pair of signal lists, an
+// editable combo box for a number, a combo box for a choice, a check box for a
+// flag, an edit field for text), the help text as tool tip.
+class TParamsSettingsFrame : public QWidget, public TParamsFrame {
+public:
+  explicit TParamsSettingsFrame(QWidget* Parent = nullptr);
+  ~TParamsSettingsFrame() override;
+
+  void BringToFront() override;
+  bool Declare(const TParamList& Params) override;
+  TTraceItems* Lines(const std::string& Name) override;
+  TTraceItems* SpareLines(const std::string& Name) override;
+  std::string Text(const std::string& Name) const override;
+  void SetText(const std::string& Name, const std::string& Text) override;
+
+  // The control made for parameter Name, none when there is no such parameter.
+  QWidget* Control(const std::string& Name) const;
+
+private:
+  struct TRow;
+  const TRow* Find(const std::string& Name) const;
+
+  QGridLayout* Grid = nullptr;
+  TParamList Declared;
+  std::vector<TRow> Rows;
 };
 
 // ---- the dialog
@@ -217,7 +240,7 @@ public:
 
   QGroupBox* ProtocolGroupBox = nullptr;  // " Protocol "
   QLabel* ProtocolInfoText = nullptr;     // the entry's info text, also its tool tip
-  QStackedWidget* P1 = nullptr;           // the six frames; the one in front is the current page
+  QStackedWidget* P1 = nullptr;           // the frames; the one in front is the current page
   QGroupBox* SettingsGroupBox = nullptr;  // " Settings "
   QLabel* NameLabel = nullptr;
   QLabel* ColorLabel = nullptr;
@@ -229,10 +252,6 @@ public:
   QComboBox* BaseComboBox = nullptr;  // "Hexadecimal", "Decimal", "Binary"
   QPushButton* OKBtn = nullptr;      // "OK"
   QPushButton* CancelBtn = nullptr;     // "Cancel"
-
-  // The message of a setting the chosen protocol cannot take as entered;
-  // empty when it takes them all. Reads the dialog only: no bus changes.
-  std::string CheckSettings();
 
   // TBusDialog
   std::string NameText() const override;
@@ -246,11 +265,13 @@ public:
   TProtocolComboBox& ProtocolSelectBox() override { return *FProtocolSelectBox; }
   void SetProtocolInfoText(const std::string& Text) override;
   TGroupSettingsFrame& GroupFrame() override { return *FGroupFrame; }
-  TMicrowireSettingsFrame& MWFrame() override { return *FMWFrame; }
-  TI2CSettingsFrame& I2CFrame() override { return *FI2CFrame; }
-  TSPISettingsFrame& SPIFrame() override { return *FSPIFrame; }
-  TSerialSettingsFrame& ASerFrame() override { return *FASerFrame; }
-  TParallelSettingsFrame& ParallelFrame() override { return *FParallelFrame; }
+  TParamsSettingsFrame& ParamsFrame() override { return *FParamsFrame; }
+  TSettingsFrame& Frame(TFrameKind Kind) override;
+  TMicrowireSettingsFrame& MWFrame() { return *FMWFrame; }
+  TI2CSettingsFrame& I2CFrame() { return *FI2CFrame; }
+  TSPISettingsFrame& SPIFrame() { return *FSPIFrame; }
+  TSerialSettingsFrame& ASerFrame() { return *FASerFrame; }
+  TParallelSettingsFrame& ParallelFrame() { return *FParallelFrame; }
 
 private:
   void OnOKClicked();
@@ -262,4 +283,5 @@ private:
   TSPISettingsFrame* FSPIFrame = nullptr;
   TSerialSettingsFrame* FASerFrame = nullptr;
   TParallelSettingsFrame* FParallelFrame = nullptr;
+  TParamsSettingsFrame* FParamsFrame = nullptr;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The bus properties dialog as the page and the decoders see it, written once
 // against TBusDialog and run against every dialog: the windowless fake
-// (tests/protocols) and the Qt form (tests/ui). Each run instantiates the
+// (FakeBusDialog.h) and the Qt form. Each run instantiates the
 // suite with an adapter that supplies what the interface has no word for:
 //
 //   using TDialog = ...;                              a TBusDialog
@@ -25,7 +25,8 @@
 
 #include "model/WaveFormList.h"
 #include "protocols/ASerProt.h"
-#include "protocols/BusDialog.h"
+#include "protocols/ProtocolChooser.h"
+#include "protocols/ui/BusDialog.h"
 #include "protocols/I2CProt.h"
 #include "protocols/ProtocolList.h"
 #include "protocols/WaveFormBus.h"
@@ -78,12 +79,12 @@ inline TProtocol* Entry(const std::string& Name) { return ProtocolRegistry().Fin
 
 // Every channel combo box, named for messages.
 inline std::vector<std::pair<const char*, TTraceItems*>> ChannelCombos(TBusDialog& D) {
-  return {{"I2C SCL", &D.I2CFrame().SCLCombo()}, {"I2C SDA", &D.I2CFrame().SDACombo()},
-          {"SPI CLK", &D.SPIFrame().CLKCombo()}, {"SPI DI", &D.SPIFrame().DICombo()},
-          {"SPI DO", &D.SPIFrame().DOCombo()},   {"SPI CS", &D.SPIFrame().CSCombo()},
-          {"MW CLK", &D.MWFrame().CLKCombo()},   {"MW DI", &D.MWFrame().DICombo()},
-          {"MW DO", &D.MWFrame().DOCombo()},     {"MW CS", &D.MWFrame().CSCombo()},
-          {"RxD", &D.ASerFrame().RxDCombo()}};
+  return {{"I2C SCL", &D.I2CFrame().Line("SCL")}, {"I2C SDA", &D.I2CFrame().Line("SDA")},
+          {"SPI CLK", &D.SPIFrame().Line("CLK")}, {"SPI DI", &D.SPIFrame().Line("DI")},
+          {"SPI DO", &D.SPIFrame().Line("DO")},   {"SPI CS", &D.SPIFrame().Line("CS")},
+          {"MW CLK", &D.MWFrame().Line("CLK")},   {"MW DI", &D.MWFrame().Line("DI")},
+          {"MW DO", &D.MWFrame().Line("DO")},     {"MW CS", &D.MWFrame().Line("CS")},
+          {"RxD", &D.ASerFrame().Line("RxD")}};
 }
 
 using TFrameOf = std::function<TSettingsFrame&(TBusDialog&)>;
@@ -116,6 +117,17 @@ protected:
     }
   }
   void Prepare(TWaveForm* Bus = nullptr) { B.PrepareDialog(List, Bus); }
+  // OK, as the page takes it: the dialog's check, then a new bus from its value.
+  TWaveForm* Confirm(std::string* Error) {
+    *Error = B.CheckValue();
+    return AddBus(List, B.Value());
+  }
+  // OK on the dialog prepared for Bus.
+  std::string Reconfirm(TWaveForm* Bus) {
+    const std::string error = B.CheckValue();
+    if (error.empty()) SetBusSetup(*Bus, B.Value());
+    return error;
+  }
 
   std::string Info() { return TAdapter::InfoText(D); }
   TSettingsFrame* Front() { return TAdapter::FrontFrame(D); }
@@ -131,7 +143,7 @@ protected:
   }
   // Moves the signal Trace from the available list to the end of the bus's list.
   void AddToParallel(TWaveForm* Trace) {
-    const int row = B.ParallelFrame().WaveFormListBox().IndexOfObject(Trace);
+    const int row = B.ParallelFrame().SpareLines("Signals")[0].IndexOfObject(Trace);
     ASSERT_GE(row, 0);
     TAdapter::PickParallel(D, false, row);
     TAdapter::PressParallel(D, pbAdd);
@@ -144,7 +156,7 @@ protected:
     using namespace BusDialogCaseData;
     EXPECT_EQ(Texts(B.ProtocolSelectBox()), GroupLevel);
     EXPECT_EQ(Chosen(B.ProtocolSelectBox()), "All Protocols");
-    EXPECT_EQ(B.Shown, Entry("gproall"));
+    EXPECT_EQ(B.Shown(), Entry("gproall"));
     EXPECT_EQ(Info(), "Select a protocol");
     EXPECT_EQ(Front(), &B.GroupFrame());
     EXPECT_EQ(Texts(B.GroupFrame().ProtocolList()), AllMembers());
@@ -167,15 +179,14 @@ TYPED_TEST_P(BusDialogCases, NewBusDefaults) {
 
   // Whatever the user did last time.
   t.B.SelectProtocol("i2cx_i2c");
-  ASSERT_EQ(t.B.I2CFrame().SCLCombo().SelectedObject(), t.S[0]);
+  ASSERT_EQ(t.B.I2CFrame().Line("SCL").SelectedObject(), t.S[0]);
   t.B.SelectProtocol("aser_1");
-  TASerProtFrame& aser = t.B.ASerFrame();
-  aser.SetBaudRateText("300");
-  aser.SetDataBitsText("5");
-  aser.SetStopBitsText("2");
-  aser.SetParityIndex(4);
-  aser.SetMSBFirstChecked(true);
-  aser.SetLSBFirstChecked(false);
+  TSettingsFrame& aser = t.B.ASerFrame();
+  aser.SetText("baudrate", "300");
+  aser.SetText("databits", "5");
+  aser.SetText("stopbits", "2");
+  aser.SetText("parity", "Space");
+  aser.SetText("lsbfirst", "0");
   t.B.SelectProtocol("para_1");
   t.AddToParallel(t.S[1]);
   t.B.SetNameText("Mine");
@@ -196,19 +207,18 @@ TYPED_TEST_P(BusDialogCases, NewBusDefaults) {
     EXPECT_EQ(Objects(*combo), t.S);
     EXPECT_EQ(combo->ItemIndex(), -1);
   }
-  EXPECT_EQ(aser.BaudRateText(), "9600");
-  EXPECT_EQ(aser.DataBitsText(), "8");
-  EXPECT_EQ(aser.StopBitsText(), "1");
-  EXPECT_EQ(aser.ParityIndex(), 0);
+  EXPECT_EQ(aser.Text("baudrate"), "9600");
+  EXPECT_EQ(aser.Text("databits"), "8");
+  EXPECT_EQ(aser.Text("stopbits"), "1");
+  EXPECT_EQ(aser.Text("parity"), "None");
   // The bit order is left as it was.
-  EXPECT_TRUE(aser.MSBFirstChecked());
-  EXPECT_FALSE(aser.LSBFirstChecked());
-  EXPECT_EQ(Texts(t.B.ParallelFrame().WaveFormListBox()), (TTexts{"SCL", "SDA", "RxD"}));
-  EXPECT_EQ(t.B.ParallelFrame().SelWaveFormListBox().Count(), 0);
+  EXPECT_EQ(aser.Text("lsbfirst"), "0");  // MSB first
+  EXPECT_EQ(Texts(t.B.ParallelFrame().SpareLines("Signals")[0]), (TTexts{"SCL", "SDA", "RxD"}));
+  EXPECT_EQ(t.B.ParallelFrame().Line("Signals").Count(), 0);
 
   // Confirmed as it is, the group entry gives a bus without decoder.
   std::string error = "?";
-  TWaveForm* bus = AddBus(t.List, t.B, &error);
+  TWaveForm* bus = t.Confirm(&error);
   EXPECT_EQ(error, "");
   EXPECT_EQ(bus->Decoder, nullptr);
   EXPECT_TRUE(bus->IsBus());
@@ -253,7 +263,7 @@ TYPED_TEST_P(BusDialogCases, GroupListClickAndBack) {
     EXPECT_EQ(Texts(t.B.ProtocolSelectBox()), c.Level.empty() ? microwire : c.Level);
     EXPECT_EQ(Chosen(t.B.ProtocolSelectBox()), c.Caption);
     EXPECT_EQ(t.B.ProtocolSelectBox().SelectedObject(), Entry(c.Name));
-    EXPECT_EQ(t.B.Shown, Entry(c.Name));
+    EXPECT_EQ(t.B.Shown(), Entry(c.Name));
     EXPECT_EQ(t.Info(), c.Info);
     EXPECT_EQ(t.Front(), &c.Frame(t.B));
 
@@ -304,34 +314,34 @@ TYPED_TEST_P(BusDialogCases, PreselectionByLineNames) {
   t.AddSignals({"CS", "X", "CLK", "DI", "DO", "SDA"});
   auto& s = t.S;
   t.Prepare();
-  TFourLineFrame& spi = t.B.SPIFrame();
-  spi.DICombo().SetItemIndex(1);  // already chosen: kept
+  TSettingsFrame& spi = t.B.SPIFrame();
+  spi.Line("DI").SetItemIndex(1);  // already chosen: kept
   ASSERT_TRUE(t.B.SelectProtocol("spix_spi"));
-  EXPECT_EQ(spi.CLKCombo().SelectedObject(), s[2]);
-  EXPECT_EQ(spi.DICombo().SelectedObject(), s[1]);
-  EXPECT_EQ(spi.DOCombo().SelectedObject(), s[4]);
-  EXPECT_EQ(spi.CSCombo().SelectedObject(), s[0]);
+  EXPECT_EQ(spi.Line("CLK").SelectedObject(), s[2]);
+  EXPECT_EQ(spi.Line("DI").SelectedObject(), s[1]);
+  EXPECT_EQ(spi.Line("DO").SelectedObject(), s[4]);
+  EXPECT_EQ(spi.Line("CS").SelectedObject(), s[0]);
 
   t.B.SelectProtocol("i2cx_i2c");
-  EXPECT_EQ(t.B.I2CFrame().SCLCombo().SelectedObject(), nullptr);  // no signal named SCL
-  EXPECT_EQ(t.B.I2CFrame().SDACombo().SelectedObject(), s[5]);
+  EXPECT_EQ(t.B.I2CFrame().Line("SCL").SelectedObject(), nullptr);  // no signal named SCL
+  EXPECT_EQ(t.B.I2CFrame().Line("SDA").SelectedObject(), s[5]);
   t.B.SelectProtocol("aser_1");
-  EXPECT_EQ(t.B.ASerFrame().RxDCombo().SelectedObject(), nullptr);  // no signal named RxD
+  EXPECT_EQ(t.B.ASerFrame().Line("RxD").SelectedObject(), nullptr);  // no signal named RxD
 
   // Microwire preselects only while none of its four lines is chosen.
-  TFourLineFrame& mw = t.B.MWFrame();
-  mw.CSCombo().SetItemIndex(1);
+  TSettingsFrame& mw = t.B.MWFrame();
+  mw.Line("CS").SetItemIndex(1);
   t.B.SelectProtocol("miwi_93c46");
-  EXPECT_EQ(mw.CLKCombo().ItemIndex(), -1);
-  EXPECT_EQ(mw.DICombo().ItemIndex(), -1);
-  EXPECT_EQ(mw.DOCombo().ItemIndex(), -1);
-  EXPECT_EQ(mw.CSCombo().SelectedObject(), s[1]);
+  EXPECT_EQ(mw.Line("CLK").ItemIndex(), -1);
+  EXPECT_EQ(mw.Line("DI").ItemIndex(), -1);
+  EXPECT_EQ(mw.Line("DO").ItemIndex(), -1);
+  EXPECT_EQ(mw.Line("CS").SelectedObject(), s[1]);
   t.Prepare();
   t.B.SelectProtocol("miwi_93c46");
-  EXPECT_EQ(mw.CLKCombo().SelectedObject(), s[2]);
-  EXPECT_EQ(mw.DICombo().SelectedObject(), s[3]);
-  EXPECT_EQ(mw.DOCombo().SelectedObject(), s[4]);
-  EXPECT_EQ(mw.CSCombo().SelectedObject(), s[0]);
+  EXPECT_EQ(mw.Line("CLK").SelectedObject(), s[2]);
+  EXPECT_EQ(mw.Line("DI").SelectedObject(), s[3]);
+  EXPECT_EQ(mw.Line("DO").SelectedObject(), s[4]);
+  EXPECT_EQ(mw.Line("CS").SelectedObject(), s[0]);
 }
 
 TYPED_TEST_P(BusDialogCases, NewBusFromTheI2CEntry) {
@@ -344,16 +354,16 @@ TYPED_TEST_P(BusDialogCases, NewBusFromTheI2CEntry) {
   EXPECT_EQ(t.Info(), "I2C Protocol");
   EXPECT_EQ(t.Front(), &d.I2CFrame());
   // The I2C prototype preselects the lines named like its labels.
-  EXPECT_EQ(d.I2CFrame().SCLCombo().SelectedObject(), t.S[0]);
-  EXPECT_EQ(d.I2CFrame().SDACombo().SelectedObject(), t.S[1]);
+  EXPECT_EQ(d.I2CFrame().Line("SCL").SelectedObject(), t.S[0]);
+  EXPECT_EQ(d.I2CFrame().Line("SDA").SelectedObject(), t.S[1]);
 
   d.SetNameText("Bus7");
   d.SetColor(0x0000FF00);
   d.SetBaseIndex(1);
   d.SetDisplayIndex(1);
-  d.I2CFrame().SDACombo().SetItemIndex(2);  // the user picks another line
+  d.I2CFrame().Line("SDA").SetItemIndex(2);  // the user picks another line
   std::string error = "?";
-  TWaveForm* bus = AddBus(t.List, d, &error);
+  TWaveForm* bus = t.Confirm(&error);
   EXPECT_EQ(error, "");
   ASSERT_EQ(t.List.Count(), 4);
   EXPECT_EQ(t.List[3], bus);
@@ -376,14 +386,14 @@ TYPED_TEST_P(BusDialogCases, EachFrameRoundTrip) {
   using namespace BusDialogCaseData;
   using TLines = std::function<std::vector<TTraceItems*>(TBusDialog&)>;
   const TLines i2c = [](TBusDialog& D) -> std::vector<TTraceItems*> {
-    return {&D.I2CFrame().SCLCombo(), &D.I2CFrame().SDACombo()};
+    return {&D.I2CFrame().Line("SCL"), &D.I2CFrame().Line("SDA")};
   };
-  auto fourLines = [](TFourLineFrame& F) -> std::vector<TTraceItems*> {
-    return {&F.CLKCombo(), &F.DICombo(), &F.DOCombo(), &F.CSCombo()};
+  auto fourLines = [](TSettingsFrame& F) -> std::vector<TTraceItems*> {
+    return {&F.Line("CLK"), &F.Line("DI"), &F.Line("DO"), &F.Line("CS")};
   };
   const TLines spi = [&](TBusDialog& D) { return fourLines(D.SPIFrame()); };
   const TLines mw = [&](TBusDialog& D) { return fourLines(D.MWFrame()); };
-  const TLines aser = [](TBusDialog& D) -> std::vector<TTraceItems*> { return {&D.ASerFrame().RxDCombo()}; };
+  const TLines aser = [](TBusDialog& D) -> std::vector<TTraceItems*> { return {&D.ASerFrame().Line("RxD")}; };
   const TLines none = [](TBusDialog&) { return std::vector<TTraceItems*>{}; };
   struct {
     const char* Protocol;
@@ -414,20 +424,19 @@ TYPED_TEST_P(BusDialogCases, EachFrameRoundTrip) {
       const auto lines = c.Lines(t.B);
       for (size_t i = 0; i < lines.size(); ++i) lines[i]->SetItemIndex(c.Chosen[i]);
     }
-    TASerProtFrame& af = t.B.ASerFrame();
-    af.SetBaudRateText("19200");
-    af.SetDataBitsText("7");
-    af.SetStopBitsText("2");
-    af.SetParityIndex(2);
-    af.SetLSBFirstChecked(false);
-    af.SetMSBFirstChecked(true);
+    TSettingsFrame& af = t.B.ASerFrame();
+    af.SetText("baudrate", "19200");
+    af.SetText("databits", "7");
+    af.SetText("stopbits", "2");
+    af.SetText("parity", "Even");
+    af.SetText("lsbfirst", "0");
     t.B.SetNameText(name);
     t.B.SetColor(0x123456);  // no named colour
     t.B.SetBaseIndex(2);
     t.B.SetDisplayIndex(1);
 
     std::string error = "?";
-    TWaveForm* bus = AddBus(t.List, t.B, &error);
+    TWaveForm* bus = t.Confirm(&error);
     EXPECT_EQ(error, "");
     ASSERT_NE(bus->Decoder, nullptr);
     EXPECT_EQ(bus->Decoder->Name, c.Protocol);
@@ -443,8 +452,7 @@ TYPED_TEST_P(BusDialogCases, EachFrameRoundTrip) {
       EXPECT_EQ(p->Parity, 2);
       EXPECT_FALSE(p->LSBFirst);
       // Preparing the dialog keeps the bit order, so turn it back: the bus must set it.
-      af.SetLSBFirstChecked(true);
-      af.SetMSBFirstChecked(false);
+      af.SetText("lsbfirst", "1");
     }
 
     // Editing the bus: the dialog shows what it was made from.
@@ -457,26 +465,25 @@ TYPED_TEST_P(BusDialogCases, EachFrameRoundTrip) {
     EXPECT_EQ(t.B.BaseIndex(), 2);
     EXPECT_EQ(t.B.DisplayIndex(), 1);
     if (parallel) {
-      TParallelProtFrame& pf = t.B.ParallelFrame();
-      EXPECT_EQ(Texts(pf.SelWaveFormListBox()), (TTexts{"C", "A", "E"}));
-      EXPECT_EQ(Objects(pf.SelWaveFormListBox()), sources);
-      EXPECT_EQ(Texts(pf.WaveFormListBox()), (TTexts{"B", "D"}));
+      TSettingsFrame& pf = t.B.ParallelFrame();
+      EXPECT_EQ(Texts(pf.Line("Signals")), (TTexts{"C", "A", "E"}));
+      EXPECT_EQ(Objects(pf.Line("Signals")), sources);
+      EXPECT_EQ(Texts(pf.SpareLines("Signals")[0]), (TTexts{"B", "D"}));
     } else {
       const auto lines = c.Lines(t.B);
       for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i]->SelectedObject(), sources[i]) << "line " << i;
     }
     if (bus->Decoder->Name == "aser_1") {
-      EXPECT_EQ(af.BaudRateText(), "19200");
-      EXPECT_EQ(af.DataBitsText(), "7");
-      EXPECT_EQ(af.StopBitsText(), "2");
-      EXPECT_EQ(af.ParityIndex(), 2);
-      EXPECT_TRUE(af.MSBFirstChecked());
-      EXPECT_FALSE(af.LSBFirstChecked());
+      EXPECT_EQ(af.Text("baudrate"), "19200");
+      EXPECT_EQ(af.Text("databits"), "7");
+      EXPECT_EQ(af.Text("stopbits"), "2");
+      EXPECT_EQ(af.Text("parity"), "Even");
+      EXPECT_EQ(af.Text("lsbfirst"), "0");  // MSB first
     }
 
     // Confirming the dialog unchanged gives the same settings back.
     bus->Data->Sources.clear();
-    EXPECT_EQ(ApplyBusDialog(*bus, t.B), "");
+    EXPECT_EQ(t.Reconfirm(bus), "");
     ASSERT_NE(bus->Decoder, nullptr);
     EXPECT_EQ(bus->Decoder->Name, c.Protocol);
     EXPECT_EQ(bus->Data->Sources, sources);
@@ -494,8 +501,8 @@ TYPED_TEST_P(BusDialogCases, ParallelOrderAndUp) {
   t.Prepare();
   t.B.SelectProtocol("para_1");
   EXPECT_EQ(t.Front(), &t.B.ParallelFrame());
-  TTraceItems& available = t.B.ParallelFrame().WaveFormListBox();
-  TTraceItems& chosen = t.B.ParallelFrame().SelWaveFormListBox();
+  TTraceItems& available = t.B.ParallelFrame().SpareLines("Signals")[0];
+  TTraceItems& chosen = t.B.ParallelFrame().Line("Signals");
   for (TWaveForm* s : t.S) t.AddToParallel(s);
   EXPECT_EQ(Texts(chosen), (TTexts{"A", "B", "C"}));
   EXPECT_EQ(available.Count(), 0);
@@ -523,7 +530,7 @@ TYPED_TEST_P(BusDialogCases, ParallelOrderAndUp) {
   EXPECT_EQ(Texts(available), (TTexts{"C"}));
 
   std::string error = "?";
-  TWaveForm* bus = AddBus(t.List, t.B, &error);
+  TWaveForm* bus = t.Confirm(&error);
   EXPECT_EQ(error, "");
   EXPECT_EQ(bus->Data->Sources, (std::vector<TWaveForm*>{t.S[0], t.S[1]}));
 }
@@ -537,7 +544,7 @@ TYPED_TEST_P(BusDialogCases, GroupEntryGivesABusWithoutDecoder) {
   for (const char* group : {"gproall", "gproi2c"}) {
     SCOPED_TRACE(group);
     TWaveForm* bus = t.List.AddBusTrace();
-    bus->Decoder = Entry("i2cx_i2c")->CreateForBus(nullptr, bus);
+    bus->Decoder = Entry("i2cx_i2c")->CreateForBus(bus);
     bus->Data->Sources = {t.S[0], t.S[1]};
     bus->Data->RunEnds = {5, 9};
     bus->Data->BusValues = {0x83000000, 0xFFFFFFFF};
@@ -545,7 +552,7 @@ TYPED_TEST_P(BusDialogCases, GroupEntryGivesABusWithoutDecoder) {
     ASSERT_EQ(t.B.ProtocolSelectBox().SelectedObject(), Entry("i2cx_i2c"));
     t.B.SelectProtocol(group);
     EXPECT_EQ(Texts(t.B.ProtocolSelectBox()), GroupLevel);
-    EXPECT_EQ(ApplyBusDialog(*bus, t.B), "");
+    EXPECT_EQ(t.Reconfirm(bus), "");
     EXPECT_EQ(bus->Decoder, nullptr);
     EXPECT_EQ(bus->Data->RunCount(), 0);
 

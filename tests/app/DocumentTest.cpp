@@ -13,6 +13,7 @@
 #include "edit/EditFixture.h"
 #include "model/UndoRecords.h"
 #include "protocols/ProtocolList.h"
+#include "protocols/WaveFormBus.h"
 
 namespace {
 
@@ -184,6 +185,39 @@ TEST(Document, TraceOperationSequences) {
     }
     s.Check(f);
   }
+}
+
+// One operation sets a bus up from plain settings; settings it cannot take
+// leave the document as it was and say why.
+TEST(Document, BusesFromSettings) {
+  TDocFixture f;
+  TWaveForm* bus = f.Trace(3);
+  const TBusSetup serial{"Serial", 0x00123456, 1, 2, {"aser_1", {{"baudrate", "19200"}}, {f.Trace(2)}}};
+  EXPECT_EQ(f.Doc.SetBusProtocol(bus, serial), "");
+  EXPECT_EQ(BusSetupOf(*bus).Name, "Serial");
+  EXPECT_EQ(BusSetupOf(*bus).Settings.Values.at("baudrate"), "19200");
+  EXPECT_EQ(bus->Data->Sources, std::vector<TWaveForm*>{f.Trace(2)});
+  EXPECT_NE(f.HeardAll() & dcTraces, 0u);
+
+  f.Heard.clear();
+  const TBusSetup before = BusSetupOf(*bus);
+  TBusSetup bad = serial;
+  bad.Name = "Other";
+  bad.Settings.Values["databits"] = "nine";
+  EXPECT_EQ(f.Doc.SetBusProtocol(bus, bad), "'nine' is not a valid integer value");
+  EXPECT_EQ(BusSetupOf(*bus), before);
+  EXPECT_TRUE(f.Heard.empty());
+
+  std::string error = "?";
+  EXPECT_EQ(f.Doc.AddBus(bad, &error), nullptr);
+  EXPECT_EQ(error, "'nine' is not a valid integer value");
+  EXPECT_EQ(f.Doc.Traces.Count(), 4);
+  TWaveForm* added = f.Doc.AddBus({"I2C", 0x00FF0000, 0, 1, {"i2cx_i2c", {}, {f.Trace(0), f.Trace(1)}}}, &error);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(f.Doc.Traces.Count(), 5);
+  EXPECT_EQ(BusSetupOf(*added).Settings.Protocol, "i2cx_i2c");
+  f.ExpectNothingDangles();
 }
 
 TEST(Document, EditsUndoRedoAndBusDecoding) {

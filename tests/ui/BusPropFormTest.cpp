@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -368,6 +369,61 @@ TEST(BusPropForm, ParallelButtonsKeepTheirState) {
   EXPECT_EQ(f.ParallelFrame().WaveFormListBox().ItemText(2), "RxD");
   EXPECT_FALSE(lists.RemoveBtn->isEnabled());
   EXPECT_TRUE(lists.AddBtn->isEnabled());
+}
+
+// The frame for any declared parameters: a control of each kind, captions
+// with units, help as tool tips, values as text both ways.
+TEST(BusPropForm, ParamsFrameShowsAnyDeclaredList) {
+  TFormPage page;
+  TParamsSettingsFrame& frame = page.F.ParamsFrame();
+  const TParamList params = {
+      LineParam("clk", "Clock", "The clock line."),
+      NumberParam("rate", "Rate", "100", "Bits per second.", 1, 1000000, "bps", {"100", "400"}),
+      ChoiceParam("order", "Order", "msb", "Bit order.", {"msb", "lsb"}),
+      FlagParam("inverted", "Inverted", false, "Active low."),
+      TextParam("note", "Note", "none", "Any text."),
+      LineParam("data", "Data", "The data lines.", true),
+  };
+  ASSERT_TRUE(frame.Declare(params));
+  EXPECT_FALSE(frame.Declare(params));  // the same list keeps its controls
+
+  auto* clk = qobject_cast<QComboBox*>(frame.Control("clk"));
+  auto* rate = qobject_cast<QComboBox*>(frame.Control("rate"));
+  auto* order = qobject_cast<QComboBox*>(frame.Control("order"));
+  auto* inverted = qobject_cast<QCheckBox*>(frame.Control("inverted"));
+  auto* note = qobject_cast<QLineEdit*>(frame.Control("note"));
+  auto* data = qobject_cast<TListPair*>(frame.Control("data"));
+  ASSERT_TRUE(clk && rate && order && inverted && note && data);
+  EXPECT_FALSE(clk->isEditable());
+  EXPECT_TRUE(rate->isEditable());
+  EXPECT_EQ(Items(rate), (QStringList{"100", "400"}));
+  EXPECT_FALSE(order->isEditable());
+  EXPECT_EQ(Items(order), (QStringList{"msb", "lsb"}));
+  EXPECT_EQ(inverted->text(), "Inverted");
+  EXPECT_EQ(rate->toolTip(), "Bits per second.");
+  QStringList captions;
+  for (QLabel* l : frame.findChildren<QLabel*>()) captions << l->text();
+  EXPECT_TRUE(captions.contains("Rate (bps)")) << captions.join(", ").toStdString();
+  EXPECT_TRUE(captions.contains("Clock"));
+
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+           {"rate", "12345"}, {"order", "lsb"}, {"inverted", "1"}, {"note", "x y"}}) {
+    frame.SetText(name, text);
+    EXPECT_EQ(frame.Text(name), text) << name;
+  }
+  ASSERT_NE(frame.Lines("clk"), nullptr);
+  EXPECT_EQ(frame.SpareLines("clk"), nullptr);
+  ASSERT_NE(frame.Lines("data"), nullptr);
+  ASSERT_NE(frame.SpareLines("data"), nullptr);
+  EXPECT_EQ(frame.Lines("rate"), nullptr);
+  page.List.FillSignalCombo(*frame.Lines("clk"));
+  EXPECT_EQ(frame.Lines("clk")->Count(), 3);
+
+  // Another list replaces the controls.
+  ASSERT_TRUE(frame.Declare({FlagParam("fast", "Fast", true, "")}));
+  EXPECT_EQ(frame.Control("rate"), nullptr);
+  EXPECT_NE(frame.Control("fast"), nullptr);
+  EXPECT_EQ(frame.findChildren<QComboBox*>().size(), 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "Version.h"
 #include "app/Document.h"
+#include "cli/BusCommands.h"
 #include "app/SampleDocuments.h"
 #include "capture/CaptureJob.h"
 #include "capture/SigrokDevice.h"
@@ -40,6 +41,8 @@ constexpr const char* kUsage =
     "  convert IN OUT [--page N]           between .olm, .vcd and .sr, chosen by extension\n"
     "  samples DIR                         write the five sample documents into DIR\n"
     "  capture [OPTIONS] -o FILE           capture from an analyzer into a document\n"
+    "  bus FILE --protocol NAME [OPTIONS]  set up or add a bus from plain settings\n"
+    "  protocols                           the decoders and their parameters\n"
     "\n"
     "Run 'olm COMMAND --help' for the details of a command.\n"
     "Exit status: 0 success, 1 the document could not be read or written, 2 usage error.\n";
@@ -468,6 +471,8 @@ int main(int argc, char** argv) {
   };
   if (command == "samples") return Samples(argc, argv);
   if (command == "capture") return Capture(argc, argv);
+  if (command == "bus") return BusCommand(argc, argv);
+  if (command == "protocols") return ProtocolsCommand(argc, argv);
   for (const auto& c : commands) {
     if (command != c.Name) continue;
     const TArgs a = ParseArgs(argc, argv, c.Page, c.Bus, c.Output, c.Format, c.Second, c.Rate);

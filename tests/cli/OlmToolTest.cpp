@@ -112,6 +112,51 @@ TEST_F(OlmTool, ErrorsAndUsage) {
 }
 
 // A capture from each kind of device becomes a document of its channels.
+// A bus set up from the command line: added, changed with the values and
+// lines not given kept, refused with the message of what it cannot take.
+TEST_F(OlmTool, BusFromPlainSettings) {
+  const std::string sample = (Dir / "help" / "async_serial_sample.olm").string();
+  const std::string out = (Dir / "bus.olm").string();
+  EXPECT_EQ(Olm("bus " + sample + " --protocol aser_1 --name Slow --line RxD=RxD --set baudrate=4800 -o " + out, Dir)
+                .Status,
+            0);
+  EXPECT_EQ(Olm("bus " + out + " --protocol aser_1 --name Slow --set parity=Even", Dir).Status, 0);
+  TDocumentCollection docs;
+  ASSERT_EQ(LoadOLMFile(out, docs), "");
+  TWaveFormList& traces = docs.Pages[0]->Traces;
+  ASSERT_EQ(traces.Count(), 3);
+  TWaveForm* bus = traces[2];
+  ASSERT_NE(bus->Decoder, nullptr);
+  EXPECT_EQ(bus->Data->Name, "Slow");
+  EXPECT_EQ(bus->Decoder->Name, "aser_1");
+  EXPECT_EQ(bus->Data->Sources, std::vector<TWaveForm*>{traces[0]});
+  const TRun listed = Olm("protocols", Dir);
+  EXPECT_EQ(listed.Status, 0);
+  EXPECT_NE(listed.Out.find("  parity\tchoice\tNone\tNone|Odd|Even|Mark|Space|Ignore\tParity\n"), std::string::npos);
+
+  const struct {
+    std::string Args;
+    int Status;
+    const char* Message;
+  } errors[] = {
+      {"--protocol aser_1 --set databits=x", 2, "olm: 'x' is not a valid integer value"},
+      {"--protocol aser_1 --set speed=1", 2, "olm: aser_1 has no value 'speed'"},
+      {"--protocol i2cx_i2c --line SCL=nope", 2, "olm: the page has no trace named 'nope'"},
+      {"--protocol gproall", 2, "olm: unknown protocol 'gproall'"},
+      {"--protocol para_1 --name RxD", 2, "olm: 'RxD' is a signal, not a bus"},
+      {"--protocol para_1 --line Signals", 2, "olm: expected PARAM=SIGNAL after --line"},
+  };
+  for (const auto& e : errors) {
+    SCOPED_TRACE(e.Args);
+    const TRun r = Olm("bus " + out + " " + e.Args, Dir);
+    EXPECT_EQ(r.Status, e.Status);
+    EXPECT_NE(r.Out.find(e.Message), std::string::npos) << r.Out;
+  }
+  TDocumentCollection again;
+  ASSERT_EQ(LoadOLMFile(out, again), "");
+  EXPECT_EQ(again.Pages[0]->Traces.Count(), 3);  // no refusal wrote anything
+}
+
 TEST_F(OlmTool, CaptureWritesADocument) {
   struct {
     std::string Args;

@@ -1,0 +1,233 @@
+#include "cli/BusCommands.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Document.h"
+#include "base/OLMContainer.h"
+#include "file/DocumentFile.h"
+#include "file/ReplaceFile.h"
+#include "protocols/Protocol.h"
+#include "protocols/ProtocolList.h"
+#include "protocols/WaveFormBus.h"
+
+namespace {
+
+constexpr const char* kBusHelp =
+    "Usage: olm bus FILE --protocol NAME [--page N] [--name BUS] [--line PARAM=SIGNAL]...\n"
+    "               [--set PARAM=VALUE]... [-o OUT]\n"
+    "\n"
+    "Sets up a bus of page N (default 1) and writes the document to OUT (default FILE).\n"
+    "The bus named BUS is changed, or a new one is added when the page has none of that\n"
+    "name (without --name, a new bus with the next free name). A changed bus keeps the\n"
+    "lines and values not given when its protocol stays; otherwise they start empty and\n"
+    "at their defaults.\n"
+    "  --protocol  a decoder as 'olm protocols' lists it, e.g. i2cx_i2c\n"
+    "  --line      a line of the protocol and the signal it reads, e.g. SCL=clock; a list\n"
+    "              of lines (Signals) takes one --line per signal, the first the lowest bit\n"
+    "  --set       a value, e.g. baudrate=19200 or parity=Even\n";
+
+constexpr const char* kProtocolsHelp =
+    "Usage: olm protocols\n"
+    "\n"
+    "Lists every decoder a bus can get: its name and caption, then one line per parameter\n"
+    "with its name, kind, default, range or choices, and caption.\n";
+
+int UsageError(const std::string& Error, const char* Help) {
+  std::cerr << "olm: " << Error << "\n\n" << Help;
+  return 2;
+}
+
+// "NAME=VALUE" split at the first '='.
+bool SplitPair(const std::string& Text, std::pair<std::string, std::string>& Pair) {
+  const size_t eq = Text.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  Pair = {Text.substr(0, eq), Text.substr(eq + 1)};
+  return true;
+}
+
+const char* KindName(TParamKind Kind) {
+  switch (Kind) {
+    case pkNumber: return "number";
+    case pkChoice: return "choice";
+    case pkLine: return "line";
+    case pkLineList: return "lines";
+    case pkFlag: return "flag";
+    case pkText: return "text";
+  }
+  return "?";
+}
+
+// Every page written back, each as the program saves it.
+bool SavePages(TDocumentCollection& Docs, const std::string& Target, std::string& Error) {
+  return ReplaceFile(
+      Target,
+      [&](std::ostream& Out) {
+        TStreamWriter w(Out);
+        WriteOLMFileHeader(w);
+        for (auto& page : Docs.Pages) {
+          const std::string previous = page->FileName;
+          page->FileName = Target;
+          const bool ok = SaveToStream(*page, w);
+          page->FileName = previous;
+          if (!ok) return false;
+        }
+        return true;
+      },
+      Error);
+}
+
+TWaveForm* TraceNamed(TWaveFormList& Traces, const std::string& Name, const TWaveForm* Except) {
+  for (int i = 0; i < Traces.Count(); ++i)
+    if (Traces[i] != Except && Traces[i]->Data->Name == Name) return Traces[i];
+  return nullptr;
+}
+
+}  // namespace
+
+int ProtocolsCommand(int argc, char** argv) {
+  if (argc > 2) {
+    if (argc == 3 && (!std::strcmp(argv[2], "--help") || !std::strcmp(argv[2], "-h"))) {
+      std::cout << kProtocolsHelp;
+      return 0;
+    }
+    return UsageError("too many arguments", kProtocolsHelp);
+  }
+  for (const auto& entry : ProtocolRegistry()) {
+    if (entry->Groups.Contains(pgGroup) || entry->Groups.Contains(pgExit)) continue;
+    std::cout << entry->Name << "\t" << entry->Caption << "\n";
+    for (const TParamDecl& p : entry->Params()) {
+      std::cout << "  " << p.Name << "\t" << KindName(p.Kind);
+      if (p.Kind == pkNumber) std::cout << "\t" << p.Default << "\t" << p.Min << ".." << p.Max;
+      if (p.Kind == pkChoice || p.Kind == pkFlag || p.Kind == pkText) std::cout << "\t" << p.Default;
+      if (p.Kind == pkChoice) {
+        std::cout << "\t";
+        for (size_t i = 0; i < p.Choices.size(); ++i) std::cout << (i ? "|" : "") << p.Choices[i];
+      }
+      std::cout << "\t" << p.Caption << "\n";
+    }
+  }
+  return std::cout.good() ? 0 : 1;
+}
+
+int BusCommand(int argc, char** argv) {
+  std::string file, output, protocol, name;
+  int pageNumber = 1;
+  std::vector<std::pair<std::string, std::string>> lines, values;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kBusHelp;
+      return 0;
+    }
+    const bool takesValue = arg == "--protocol" || arg == "--page" || arg == "--name" || arg == "--line" ||
+                            arg == "--set" || arg == "-o";
+    if (!takesValue) {
+      if (!arg.empty() && arg[0] == '-') return UsageError("unknown option '" + arg + "'", kBusHelp);
+      if (!file.empty()) return UsageError("too many arguments", kBusHelp);
+      file = arg;
+      continue;
+    }
+    if (i + 1 >= argc) return UsageError("missing value after " + arg, kBusHelp);
+    const std::string value = argv[++i];
+    std::pair<std::string, std::string> pair;
+    if (arg == "--protocol") {
+      protocol = value;
+    } else if (arg == "--name") {
+      name = value;
+    } else if (arg == "-o") {
+      output = value;
+    } else if (arg == "--page") {
+      char* end = nullptr;
+      const long page = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end || page < 1 || page > 1'000'000)
+        return UsageError("invalid page number '" + value + "'", kBusHelp);
+      pageNumber = static_cast<int>(page);
+    } else if (!SplitPair(value, pair)) {
+      return UsageError("expected PARAM=" + std::string(arg == "--line" ? "SIGNAL" : "VALUE") + " after " + arg +
+                            ", not '" + value + "'",
+                        kBusHelp);
+    } else {
+      (arg == "--line" ? lines : values).push_back(pair);
+    }
+  }
+  if (file.empty()) return UsageError("missing file", kBusHelp);
+  if (protocol.empty()) return UsageError("missing --protocol", kBusHelp);
+  const TProtocol* entry = ProtocolRegistry().FindByName(protocol);
+  if (!entry || entry->Groups.Contains(pgGroup) || entry->Groups.Contains(pgExit))
+    return UsageError("unknown protocol '" + protocol + "' (see 'olm protocols')", kBusHelp);
+  const TParamList& params = entry->Params();
+
+  TDocumentCollection docs;
+  if (const std::string error = LoadOLMFile(file, docs); !error.empty()) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  if (static_cast<size_t>(pageNumber) > docs.Pages.size()) {
+    std::cerr << "olm: the document has no page " << pageNumber << "\n";
+    return 2;
+  }
+  TDocument& doc = *docs.Pages[pageNumber - 1];
+  TWaveForm* bus = name.empty() ? nullptr : TraceNamed(doc.Traces, name, nullptr);
+  if (bus && !bus->IsBus()) return UsageError("'" + name + "' is a signal, not a bus", kBusHelp);
+
+  TBusSetup setup;
+  if (bus) setup = BusSetupOf(*bus);
+  else setup.Name = name.empty() ? doc.Traces.DataList.NextBusName() : name;
+  if (setup.Settings.Protocol != protocol) setup.Settings = {protocol, {}, {}};
+
+  // The lines by parameter, in declaration order; a list takes every --line of its name.
+  std::vector<TWaveForm*> given;
+  size_t position = 0;
+  for (const auto& [param, signal] : lines) {
+    const auto decl = std::find_if(params.begin(), params.end(), [&](const TParamDecl& p) {
+      return p.Name == param && (p.Kind == pkLine || p.Kind == pkLineList);
+    });
+    if (decl == params.end()) return UsageError(protocol + " has no line '" + param + "'", kBusHelp);
+    if (!TraceNamed(doc.Traces, signal, bus)) return UsageError("the page has no trace named '" + signal + "'", kBusHelp);
+  }
+  for (const TParamDecl& p : params) {
+    if (p.Kind == pkLine) {
+      TWaveForm* line = position < setup.Settings.Lines.size() ? setup.Settings.Lines[position] : nullptr;
+      for (const auto& [param, signal] : lines)
+        if (param == p.Name) line = TraceNamed(doc.Traces, signal, bus);
+      given.push_back(line);
+      ++position;
+    } else if (p.Kind == pkLineList) {
+      std::vector<TWaveForm*> list;
+      for (const auto& [param, signal] : lines)
+        if (param == p.Name) list.push_back(TraceNamed(doc.Traces, signal, bus));
+      if (list.empty() && position < setup.Settings.Lines.size())
+        list.assign(setup.Settings.Lines.begin() + static_cast<std::ptrdiff_t>(position), setup.Settings.Lines.end());
+      given.insert(given.end(), list.begin(), list.end());
+    }
+  }
+  setup.Settings.Lines = given;
+  for (const auto& [param, value] : values) {
+    const auto decl = std::find_if(params.begin(), params.end(), [&](const TParamDecl& p) {
+      return p.Name == param && p.Kind != pkLine && p.Kind != pkLineList;
+    });
+    if (decl == params.end()) return UsageError(protocol + " has no value '" + param + "'", kBusHelp);
+    setup.Settings.Values[param] = value;
+  }
+
+  std::string error;
+  if (bus)
+    error = doc.SetBusProtocol(bus, setup);
+  else
+    doc.AddBus(setup, &error);
+  if (!error.empty()) {
+    std::cerr << "olm: " << error << "\n";
+    return 2;
+  }
+  if (!SavePages(docs, output.empty() ? file : output, error)) {
+    std::cerr << "olm: " << (error.empty() ? "cannot write" : error) << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -115,106 +115,138 @@ int ProtocolsCommand(int argc, char** argv) {
   return std::cout.good() ? 0 : 1;
 }
 
-int BusCommand(int argc, char** argv) {
-  std::string file, output, protocol, name;
-  int pageNumber = 1;
-  std::vector<std::pair<std::string, std::string>> lines, values;
-  for (int i = 2; i < argc; ++i) {
+namespace {
+
+struct TBusArgs {
+  std::string File, Output, Protocol, Name;
+  int Page = 1;
+  std::vector<std::pair<std::string, std::string>> Lines, Values;  // PARAM=SIGNAL, PARAM=VALUE
+  bool Help = false;
+  std::string Error;
+};
+
+TBusArgs ParseBusArgs(int argc, char** argv) {
+  TBusArgs a;
+  for (int i = 2; i < argc && a.Error.empty(); ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::cout << kBusHelp;
-      return 0;
+      a.Help = true;
+      return a;
     }
     const bool takesValue = arg == "--protocol" || arg == "--page" || arg == "--name" || arg == "--line" ||
                             arg == "--set" || arg == "-o";
     if (!takesValue) {
-      if (!arg.empty() && arg[0] == '-') return UsageError("unknown option '" + arg + "'", kBusHelp);
-      if (!file.empty()) return UsageError("too many arguments", kBusHelp);
-      file = arg;
+      if (!arg.empty() && arg[0] == '-')
+        a.Error = "unknown option '" + arg + "'";
+      else if (!a.File.empty())
+        a.Error = "too many arguments";
+      a.File = arg;
       continue;
     }
-    if (i + 1 >= argc) return UsageError("missing value after " + arg, kBusHelp);
+    if (i + 1 >= argc) {
+      a.Error = "missing value after " + arg;
+      break;
+    }
     const std::string value = argv[++i];
     std::pair<std::string, std::string> pair;
     if (arg == "--protocol") {
-      protocol = value;
+      a.Protocol = value;
     } else if (arg == "--name") {
-      name = value;
+      a.Name = value;
     } else if (arg == "-o") {
-      output = value;
+      a.Output = value;
     } else if (arg == "--page") {
       char* end = nullptr;
       const long page = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end || page < 1 || page > 1'000'000)
-        return UsageError("invalid page number '" + value + "'", kBusHelp);
-      pageNumber = static_cast<int>(page);
+      if (value.empty() || *end || page < 1 || page > 1'000'000) a.Error = "invalid page number '" + value + "'";
+      a.Page = static_cast<int>(page);
     } else if (!SplitPair(value, pair)) {
-      return UsageError("expected PARAM=" + std::string(arg == "--line" ? "SIGNAL" : "VALUE") + " after " + arg +
-                            ", not '" + value + "'",
-                        kBusHelp);
+      a.Error = "expected PARAM=" + std::string(arg == "--line" ? "SIGNAL" : "VALUE") + " after " + arg + ", not '" +
+                value + "'";
     } else {
-      (arg == "--line" ? lines : values).push_back(pair);
+      (arg == "--line" ? a.Lines : a.Values).push_back(pair);
     }
   }
-  if (file.empty()) return UsageError("missing file", kBusHelp);
-  if (protocol.empty()) return UsageError("missing --protocol", kBusHelp);
-  const TProtocol* entry = ProtocolRegistry().FindByName(protocol);
-  if (!entry || entry->Groups.Contains(pgGroup) || entry->Groups.Contains(pgExit))
-    return UsageError("unknown protocol '" + protocol + "' (see 'olm protocols')", kBusHelp);
-  const TParamList& params = entry->Params();
+  if (a.Error.empty() && a.File.empty()) a.Error = "missing file";
+  if (a.Error.empty() && a.Protocol.empty()) a.Error = "missing --protocol";
+  return a;
+}
 
-  TDocumentCollection docs;
-  if (const std::string error = LoadOLMFile(file, docs); !error.empty()) {
-    std::cerr << error << "\n";
-    return 1;
-  }
-  if (static_cast<size_t>(pageNumber) > docs.Pages.size()) {
-    std::cerr << "olm: the document has no page " << pageNumber << "\n";
-    return 2;
-  }
-  TDocument& doc = *docs.Pages[pageNumber - 1];
-  TWaveForm* bus = name.empty() ? nullptr : TraceNamed(doc.Traces, name, nullptr);
-  if (bus && !bus->IsBus()) return UsageError("'" + name + "' is a signal, not a bus", kBusHelp);
-
-  TBusSetup setup;
-  if (bus) setup = BusSetupOf(*bus);
-  else setup.Name = name.empty() ? doc.Traces.DataList.NextBusName() : name;
-  if (setup.Settings.Protocol != protocol) setup.Settings = {protocol, {}, {}};
-
-  // The lines by parameter, in declaration order; a list takes every --line of its name.
-  std::vector<TWaveForm*> given;
-  size_t position = 0;
-  for (const auto& [param, signal] : lines) {
-    const auto decl = std::find_if(params.begin(), params.end(), [&](const TParamDecl& p) {
-      return p.Name == param && (p.Kind == pkLine || p.Kind == pkLineList);
+// The arguments' lines and values written over Settings, for Bus (none for a
+// new bus) of Traces; the message of an argument that names no parameter or
+// no trace.
+std::string BusSettingsFromArgs(const TBusArgs& A, const TParamList& Params, TWaveFormList& Traces,
+                                const TWaveForm* Bus, TBusSettings& Settings) {
+  auto declared = [&](const std::string& Name, bool Line) {
+    return std::any_of(Params.begin(), Params.end(), [&](const TParamDecl& p) {
+      return p.Name == Name && (p.Kind == pkLine || p.Kind == pkLineList) == Line;
     });
-    if (decl == params.end()) return UsageError(protocol + " has no line '" + param + "'", kBusHelp);
-    if (!TraceNamed(doc.Traces, signal, bus)) return UsageError("the page has no trace named '" + signal + "'", kBusHelp);
+  };
+  for (const auto& [param, signal] : A.Lines) {
+    if (!declared(param, true)) return A.Protocol + " has no line '" + param + "'";
+    if (!TraceNamed(Traces, signal, Bus)) return "the page has no trace named '" + signal + "'";
   }
-  for (const TParamDecl& p : params) {
+  for (const auto& [param, value] : A.Values) {
+    if (!declared(param, false)) return A.Protocol + " has no value '" + param + "'";
+    Settings.Values[param] = value;
+  }
+  // The lines by parameter, in declaration order; a list takes every --line of its name.
+  std::vector<TWaveForm*> lines;
+  size_t position = 0;
+  for (const TParamDecl& p : Params) {
     if (p.Kind == pkLine) {
-      TWaveForm* line = position < setup.Settings.Lines.size() ? setup.Settings.Lines[position] : nullptr;
-      for (const auto& [param, signal] : lines)
-        if (param == p.Name) line = TraceNamed(doc.Traces, signal, bus);
-      given.push_back(line);
+      TWaveForm* line = position < Settings.Lines.size() ? Settings.Lines[position] : nullptr;
+      for (const auto& [param, signal] : A.Lines)
+        if (param == p.Name) line = TraceNamed(Traces, signal, Bus);
+      lines.push_back(line);
       ++position;
     } else if (p.Kind == pkLineList) {
       std::vector<TWaveForm*> list;
-      for (const auto& [param, signal] : lines)
-        if (param == p.Name) list.push_back(TraceNamed(doc.Traces, signal, bus));
-      if (list.empty() && position < setup.Settings.Lines.size())
-        list.assign(setup.Settings.Lines.begin() + static_cast<std::ptrdiff_t>(position), setup.Settings.Lines.end());
-      given.insert(given.end(), list.begin(), list.end());
+      for (const auto& [param, signal] : A.Lines)
+        if (param == p.Name) list.push_back(TraceNamed(Traces, signal, Bus));
+      if (list.empty() && position < Settings.Lines.size())
+        list.assign(Settings.Lines.begin() + static_cast<std::ptrdiff_t>(position), Settings.Lines.end());
+      lines.insert(lines.end(), list.begin(), list.end());
     }
   }
-  setup.Settings.Lines = given;
-  for (const auto& [param, value] : values) {
-    const auto decl = std::find_if(params.begin(), params.end(), [&](const TParamDecl& p) {
-      return p.Name == param && p.Kind != pkLine && p.Kind != pkLineList;
-    });
-    if (decl == params.end()) return UsageError(protocol + " has no value '" + param + "'", kBusHelp);
-    setup.Settings.Values[param] = value;
+  Settings.Lines = lines;
+  return {};
+}
+
+}  // namespace
+
+int BusCommand(int argc, char** argv) {
+  const TBusArgs a = ParseBusArgs(argc, argv);
+  if (a.Help) {
+    std::cout << kBusHelp;
+    return 0;
   }
+  if (!a.Error.empty()) return UsageError(a.Error, kBusHelp);
+  const TProtocol* entry = ProtocolRegistry().FindByName(a.Protocol);
+  if (!entry || entry->Groups.Contains(pgGroup) || entry->Groups.Contains(pgExit))
+    return UsageError("unknown protocol '" + a.Protocol + "' (see 'olm protocols')", kBusHelp);
+
+  TDocumentCollection docs;
+  if (const std::string error = LoadOLMFile(a.File, docs); !error.empty()) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  if (static_cast<size_t>(a.Page) > docs.Pages.size()) {
+    std::cerr << "olm: the document has no page " << a.Page << "\n";
+    return 2;
+  }
+  TDocument& doc = *docs.Pages[a.Page - 1];
+  TWaveForm* bus = a.Name.empty() ? nullptr : TraceNamed(doc.Traces, a.Name, nullptr);
+  if (bus && !bus->IsBus()) return UsageError("'" + a.Name + "' is a signal, not a bus", kBusHelp);
+
+  TBusSetup setup;
+  if (bus)
+    setup = BusSetupOf(*bus);
+  else
+    setup.Name = a.Name.empty() ? doc.Traces.DataList.NextBusName() : a.Name;
+  if (setup.Settings.Protocol != a.Protocol) setup.Settings = {a.Protocol, {}, {}};
+  if (std::string error = BusSettingsFromArgs(a, entry->Params(), doc.Traces, bus, setup.Settings); !error.empty())
+    return UsageError(error, kBusHelp);
 
   std::string error;
   if (bus)
@@ -225,7 +257,7 @@ int BusCommand(int argc, char** argv) {
     std::cerr << "olm: " << error << "\n";
     return 2;
   }
-  if (!SavePages(docs, output.empty() ? file : output, error)) {
+  if (!SavePages(docs, a.Output.empty() ? a.File : a.Output, error)) {
     std::cerr << "olm: " << (error.empty() ? "cannot write" : error) << "\n";
     return 1;
   }

@@ -126,9 +126,8 @@ void BM_RenderFullScan(benchmark::State& state) {
   App();
   TWaveFormList list;
   TWaveForm* t = list.AddSignal();
-  t->SetWidth(kWidth);
   t->Data->RunEnds = Runs(state.range(0));
-  QImage image(kWidth, t->TraceHeight, QImage::Format_RGB32);
+  QImage image(kWidth, t->Height, QImage::Format_RGB32);
   TTraceRenderer r;
   r.SkipDense = state.range(2) == 0;
   const int64_t span = SpanOf(static_cast<int>(state.range(1)));
@@ -167,7 +166,6 @@ void BM_RenderAnalogBus(benchmark::State& state) {
   TWaveFormList list;
   TWaveForm* t = list.AddBusTrace();
   t->BusDisplay = 2;
-  t->SetWidth(kWidth);
   t->Data->RunEnds = Runs(state.range(0));
   std::mt19937 rng(9);
   t->Data->BusValues.resize(t->Data->RunEnds.size());
@@ -180,7 +178,7 @@ void BM_RenderAnalogBus(benchmark::State& state) {
   const int64_t start = state.range(1) == 0 ? 0 : kLength / 2;
   int64_t calls = 0;
   for (auto _ : state) {
-    TCountingCanvas canvas(kWidth, t->TraceHeight);
+    TCountingCanvas canvas(kWidth, t->Height);
     r.Render(*t, canvas, span, start);
     calls = canvas.Calls;
   }

@@ -62,10 +62,7 @@ void TDocument::TracesChanged(uint32_t Changes) {
 }
 
 TWaveForm* TDocument::NewSignal(TWaveForm* Trace) {
-  if (NewTraceHeight > 0) {
-    Trace->SetHeight(NewTraceHeight);
-    Traces.Relayout();
-  }
+  if (NewTraceHeight > 0) Trace->Height = NewTraceHeight;
   TracesChanged(dcTraces);
   return Trace;
 }
@@ -98,10 +95,7 @@ bool TDocument::DeleteTrace(int Index) {
   if (Index < 0 || Index >= Traces.Count()) return false;
   TWaveForm* trace = Traces[Index];
   Measurements.RemoveTrace(trace->Id);
-  if (Traces.EditIndex == Index)
-    Traces.EditIndex = -1;
-  else if (Traces.EditIndex > Index)
-    --Traces.EditIndex;
+  Layout.Forget(*trace);
   // The buses that read it lose the source and decode again; its history
   // records and its state-list column name an id that is never given out
   // again: the records are skipped, the column turns into a removed one
@@ -227,17 +221,17 @@ void TDocument::CutSelection() {
   Edit([&] { Traces.CutToClipboard(); });
 }
 bool TDocument::CopySelection() { return Traces.CopyToClipboard(); }
-void TDocument::BeginEditDrag(int X, int Y) { Traces.BeginEditDrag(X, Y, TimeBase.ViewSpan, TimeBase.ViewStart); }
+void TDocument::BeginEditDrag(int X, int Y) { Layout.BeginEditDrag(X, Y, TimeBase.ViewSpan, TimeBase.ViewStart); }
 
-void TDocument::EditDragMove(int X, int Y, int64_t Time) {
-  Traces.EditDragMove(X, Y, Time);
+void TDocument::EditDragMove(int /*X*/, int Y, int64_t Time) {
+  Layout.EditDragMove(Y, Time);
   Notify(dcPreview);
 }
 
-void TDocument::SelectInRect(const TRect& Rect, int64_t Start, int64_t End) { Traces.SelectInRect(Rect, Start, End); }
+void TDocument::SelectInRect(const TRect& Rect, int64_t Start, int64_t End) { Layout.SelectInRect(Rect, Start, End); }
 
 void TDocument::EndEditDrag() {
-  Edit([&] { Traces.EndEditDrag(); });
+  Edit([&] { Layout.EndEditDrag(); });
 }
 
 bool TDocument::CanPaste() const { return Traces.Clipboard && Traces.Clipboard->HasFormat(Traces.ClipboardFormat); }

@@ -19,6 +19,7 @@
 #include "view/Comment.h"
 #include "view/Cursor.h"
 #include "view/EditorMode.h"
+#include "view/TraceLayout.h"
 #include "view/ViewWindow.h"
 
 
@@ -30,6 +31,8 @@ public:
   TDocument& operator=(const TDocument&) = delete;
 
   TWaveFormList Traces;
+  // The traces as the view's rows: pixels, the hover run and the edit drag.
+  TTraceLayout Layout{Traces};
   TCursorList Cursors;
   TCursor MarkerCursor;
   TCommentList Comments;
@@ -113,7 +116,9 @@ public:
   bool Paste(int Row, int64_t Time);
   void PlaceCaret(int Row, int64_t Time);
   bool PasteAtCaret() { return Paste(CaretRow, CaretTime); }
-  // Edit drags at view pixels (Y without the rows' scrolling) over the window.
+  // Edit drags at whole-area pixels (Y with the rows' scrolling added):
+  // the layout finds the run and follows the mouse, the trace list changes
+  // the runs at the release.
   void BeginEditDrag(int X, int Y);
   void EditDragMove(int X, int Y, int64_t Time);
   void EndEditDrag();

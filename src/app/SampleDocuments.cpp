@@ -38,7 +38,7 @@ void Decorate(TDocument& Doc, int64_t A, int64_t B, const std::string& Note, int
   Doc.Traces.EndTime = Doc.Traces.ComputeEndTime();
   TCursor* first = Doc.AddCursor(Doc.Cursors.NextDefaultName(), 0x00000000, 0x0000FF00, A);
   TCursor* second = Doc.AddCursor(Doc.Cursors.NextDefaultName(), 0x00000000, 0x00FFFF00, B);
-  Doc.Comments.Add(Note, nullptr, NoteTime, Doc.Traces.TotalHeight + 6);  // below the traces
+  Doc.Comments.Add(Note, nullptr, NoteTime, Doc.Layout.TotalHeight() + 6);  // below the traces
   Doc.Measurements.AddMeasurement(first, second, nullptr, mkTimeInterval);
   if (!ValueSignals.empty()) Doc.Measurements.AddMeasurement(second, second, &ValueSignals, mkValueHex);
   TStateList& list = Doc.StateList;

@@ -7,7 +7,7 @@
 #include "view/TimeText.h"
 
 THit TViewGestures::Hit(int X, int Y) const {
-  return HitTest(X, Y, Port.Geometry(), Mode, Doc.TimeBase, Doc.Traces, Doc.Cursors, Doc.Comments, Doc.MarkerCursor);
+  return HitTest(X, Y, Port.Geometry(), Mode, Doc.TimeBase, Doc.Layout, Doc.Cursors, Doc.Comments, Doc.MarkerCursor);
 }
 
 // ---- press ----------------------------------------------------------------------
@@ -19,7 +19,7 @@ void TViewGestures::Press(int X, int Y, TMouseButton Button, bool Shift, bool Ct
   const int64_t t = Doc.TimeBase.XToTime(X);
   Port.SetValueColumn(Doc.Traces.LevelsText(t));
   TRect row;
-  if (TWaveForm* trace = Doc.Traces.TraceAt(0, Y, g.VOffset, row)) Doc.SetCurrentRow(Doc.Traces.IndexOf(trace));
+  if (TWaveForm* trace = Doc.Layout.TraceAt(0, Y, g.VOffset, row)) Doc.SetCurrentRow(Doc.Traces.IndexOf(trace));
   if (Port.Synchronized()) Doc.SelectStateListRowAt(t);
 
   // What a press of any button hit is what the popup's commands act on.
@@ -66,7 +66,7 @@ void TViewGestures::Press(int X, int Y, TMouseButton Button, bool Shift, bool Ct
         AnchorRow = hit.Rect;
         break;
       }
-      switch (hit.Trace->TraceHitTest(X, Y + g.VOffset, Doc.TimeBase.ViewSpan, Doc.TimeBase.ViewStart)) {
+      switch (Doc.Layout.HitTest(*hit.Trace, X, Y + g.VOffset, Doc.TimeBase.ViewSpan, Doc.TimeBase.ViewStart)) {
         case ehLowStretch:
         case ehHighStretch:
         case ehEdge:
@@ -170,7 +170,7 @@ void TViewGestures::MoveBand(int X, int Y) {
   BandCurrent = {X, Y};
   // Over a row the band covers whole rows, from the anchor row to this one.
   TRect row;
-  if (AnchorOnRow && Doc.Traces.TraceAt(X, Y, Port.Geometry().VOffset, row)) {
+  if (AnchorOnRow && Doc.Layout.TraceAt(X, Y, Port.Geometry().VOffset, row)) {
     if (row.Top >= AnchorRow.Top) {
       BandAnchor.Y = AnchorRow.Top;
       BandCurrent.Y = row.Bottom;
@@ -218,18 +218,19 @@ void TViewGestures::Hover(bool Ctrl) {
       SetHint(Norm(SaturatingSub(Doc.MarkerCursor.Time, origin)), 10, 10);
       break;
     case hzTrace: {
-      TWaveForm& trace = *hit.Trace;
-      const TEditHit kind = trace.TraceHitTest(Last.X, Last.Y + Port.Geometry().VOffset, tb.ViewSpan, tb.ViewStart);
+      const TWaveForm& trace = *hit.Trace;
+      TTraceLayout& layout = Doc.Layout;
+      const TEditHit kind = layout.HitTest(trace, Last.X, Last.Y + Port.Geometry().VOffset, tb.ViewSpan, tb.ViewStart);
       if (Mode == amEdit) {
         Shape = kind == ehLowStretch || kind == ehHighStretch ? msSizeNS : kind == ehEdge ? msSizeWE : msDefault;
         break;
       }
       if (kind == ehLowStretch || kind == ehHighStretch)
-        SetHint(Norm(trace.HoverDuration()), 10, 20);
+        SetHint(Norm(trace.RunDuration(layout.HitRun)), 10, 20);
       else if (kind == ehEdge)
-        SetHint(Norm(SaturatingSub(trace.HoverTime(), origin)), 10, 20);
+        SetHint(Norm(SaturatingSub(trace.RunEndTime(layout.HitRun), origin)), 10, 20);
       else if (kind == ehBus)
-        SetHint(trace.HoverValueText() + "\n" + Norm(trace.HoverDuration()), 10, 20);
+        SetHint(trace.RunValueText(layout.HitRun) + "\n" + Norm(trace.RunDuration(layout.HitRun)), 10, 20);
       break;
     }
     case hzNone:

@@ -39,7 +39,7 @@ void TakeLook(TWaveForm& Trace, const uint8_t* Colors) {
   Trace.BackColor = GetLE<uint32_t>(Colors + 4);
   // The view lays traces out from its own row height; a damaged height only
   // has to stay a height.
-  Trace.SetHeight(std::clamp(GetLE<int32_t>(Colors + 8), 1, 32767));
+  Trace.Height = std::clamp(GetLE<int32_t>(Colors + 8), 1, 32767);
 }
 
 void ReadSignal(TWaveForm& Trace, TStreamReader& Stream, std::string& Error, const TOLMFileCompID& Header) {
@@ -103,7 +103,7 @@ void SaveToStream(TStreamWriter& Stream, const TWaveForm& Trace, const TWaveForm
     PutCopy(w, header);
     w.Put<uint32_t>(Trace.LineColor);
     w.Put<uint32_t>(Trace.BackColor);
-    w.Put<int32_t>(Trace.TraceHeight);
+    w.Put<int32_t>(Trace.Height);
     w.Put<uint32_t>(Trace.BusDisplay);
     w.PutString(data.Name, kNameField);
     w.PutZeros(3);
@@ -132,7 +132,7 @@ void SaveToStream(TStreamWriter& Stream, const TWaveForm& Trace, const TWaveForm
   PutCopy(w, header);
   w.Put<uint32_t>(Trace.LineColor);
   w.Put<uint32_t>(Trace.BackColor);
-  w.Put<int32_t>(Trace.TraceHeight);
+  w.Put<int32_t>(Trace.Height);
   w.Put<int32_t>(Trace.BusDisplay);
   w.PutString(data.Name, kNameField);
   w.Put<uint8_t>(Trace.Visible ? 1 : 0);

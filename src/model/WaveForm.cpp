@@ -7,19 +7,6 @@ TWaveForm::TWaveForm(TWaveFormList* AList, TWaveFormData* AData, uint32_t AId)
 
 TWaveForm::~TWaveForm() = default;
 
-void TWaveForm::SetHeight(int H) {
-  TraceHeight = H;
-  LowY = H - MarginTop - 1;
-  HighY = MarginTop - 1;
-}
-
-void TWaveForm::SetWidth(int W) { TraceWidth = W; }
-
-void TWaveForm::SetSize(int W, int H) {
-  SetWidth(W);
-  SetHeight(H);
-}
-
 void TWaveForm::SetSelected(bool B) {
   if (B == Selected) return;
   Selected = B;
@@ -34,10 +21,6 @@ void TWaveForm::SetSelection(bool B, int64_t Start, int64_t End) {
 
 void TWaveForm::Changed() {
   if (OnChange) OnChange(this, 1);
-}
-
-bool TWaveForm::ContainsPoint(int X, int Y) const {
-  return Left <= X && X < Left + TraceWidth && Top <= Y && Y < Top + TraceHeight;
 }
 
 void TWaveForm::ResolveSources() {
@@ -62,21 +45,20 @@ std::string TWaveForm::RunText(int32_t Index) const {
   return Index % 2 ? "1" : "0";
 }
 
-int64_t TWaveForm::HoverTime() const {
+int64_t TWaveForm::RunEndTime(int32_t Run) const {
   int64_t t = 0;
-  return Data->RunEnd(HoverRun, t) ? t : 0;
+  return Data->RunEnd(Run, t) ? t : 0;
 }
 
-int64_t TWaveForm::HoverDuration() const {
+int64_t TWaveForm::RunDuration(int32_t Run) const {
   int64_t end = 0;
-  if (!Data->RunEnd(HoverRun, end)) return 0;
-  return HoverRun == 0 ? end : end - Data->RunEnds[HoverRun - 1];
+  if (!Data->RunEnd(Run, end)) return 0;
+  return Run == 0 ? end : end - Data->RunEnds[Run - 1];
 }
 
-std::string TWaveForm::HoverValueText() const {
-  if (HoverRun < 0 || HoverRun >= Data->RunCount()) return {};
-  const uint32_t value =
-      static_cast<size_t>(HoverRun) < Data->BusValues.size() ? Data->BusValues[HoverRun] : 0;
+std::string TWaveForm::RunValueText(int32_t Run) const {
+  if (Run < 0 || Run >= Data->RunCount()) return {};
+  const uint32_t value = static_cast<size_t>(Run) < Data->BusValues.size() ? Data->BusValues[Run] : 0;
   if (Decoder) return Decoder->ItemText(value, Radix);
   return RadixText(value, Radix, 1, static_cast<int>(Data->Sources.size()));
 }

@@ -21,6 +21,17 @@ enum TEditHit : uint8_t { ehNone = 0, ehLowStretch = 1, ehHighStretch = 2, ehEdg
 
 struct TWaveEditRecord;
 
+// An edit drag of a signal's run, as the runs see it: the end of run Run
+// moved from OrigTime to Time (Kind ehEdge), or the level stretch Run
+// (ehLowStretch, ehHighStretch) moved to the other level (LevelChanged).
+struct TRunDrag {
+  TEditHit Kind = ehNone;
+  int32_t Run = 0;
+  int64_t OrigTime = 0;
+  int64_t Time = 0;
+  bool LevelChanged = false;
+};
+
 // Colours are TColor values, 0x00BBGGRR.
 
 class TWaveForm {
@@ -30,35 +41,23 @@ public:
   TWaveForm(const TWaveForm&) = delete;
   TWaveForm& operator=(const TWaveForm&) = delete;
 
-  int MarginTop = 7;
-  int MarginBottom = 7;
-  int LowY = 40 - 7 - 1;
-  int HighY = 7 - 1;
   TColor BackColor = 0x00FFFFFF;
   int64_t SelStart = 0;
   int64_t SelEnd = 0;
-  // Edit drag state (WaveFormEdit.cpp).
-  int64_t DragOrigTime = 0;
-  int64_t DragTime = 0;
-  int DragStartY = 0;
-  int DragY = 0;
-  bool Dragging = false;
-  int32_t HitRun = 0;
-  int32_t DragRun = 0;
-  uint8_t DragState = ehNone;  // the TEditHit that started the drag
-  int TraceHeight = 40;
-  int TraceWidth = 100;
+  // The height of the trace's row, as the file stores it; the view lays its
+  // rows out from it.
+  int Height = 40;
   std::function<void(TWaveForm*, int)> OnChange;
   bool Selected = false;
   std::function<void(TWaveForm*, bool)> OnSelect;
   TColor LineColor = 0x00FF0000;
-  int Left = 0;
-  int Top = 0;
   TWaveFormList* List = nullptr;
   bool Visible = true;
   uint8_t BusDisplay = 0;  // buses: 1 literal, 2 analog
   uint8_t Radix = 0;       // 0 hexadecimal, 1 decimal, 2 binary
   TKeyboardMode EditMode = emOver;
+  // The run HoverValueText speaks of. The view keeps its own hover run in its
+  // layout; this one is only for callers that ask the trace directly.
   int32_t HoverRun = 0;
   TWaveFormData* Data = nullptr;  // owned by the list's DataList
   std::unique_ptr<TBusDecoder> Decoder;
@@ -67,19 +66,18 @@ public:
 
   bool IsBus() const { return Data->Kind == wkBus; }
 
-  void SetHeight(int H);
-  void SetWidth(int W);
-  void SetSize(int W, int H);
   void SetSelected(bool B);
   void SetSelection(bool B, int64_t Start, int64_t End);
   void Changed();
-  bool ContainsPoint(int X, int Y) const;
 
   void ResolveSources();
   std::string RunText(int32_t Index) const;
-  int64_t HoverTime() const;
-  int64_t HoverDuration() const;
-  std::string HoverValueText() const;
+  // The end of run Run, its length and its value as the hover hints show
+  // them; 0 or empty for a run that does not exist.
+  int64_t RunEndTime(int32_t Run) const;
+  int64_t RunDuration(int32_t Run) const;
+  std::string RunValueText(int32_t Run) const;
+  std::string HoverValueText() const { return RunValueText(HoverRun); }
   static std::string BinaryText(int Digits, uint64_t Value);
 
   // Decodes the bus again when its store asks for it; every user of a bus's
@@ -104,12 +102,9 @@ public:
   void SetSelectedLevel(bool Level);
   void Invert();
 
-  // X, Y in view pixels (Y with the vertical scroll offset); the window is
-  // Span picoseconds from Start, drawn TraceWidth pixels wide.
-  TEditHit TraceHitTest(int X, int Y, int64_t Span, int64_t Start);
-  void DragStart(TEditHit Kind);
-  void DragMove(int Y, int64_t Time);
-  void DragEnd();
+  // What the end of an edit drag does to the runs, with its undo and redo
+  // records (the caller commits the step).
+  void DragRuns(const TRunDrag& Drag);
 
   uint64_t ClipboardBlockSize() const;
   uint64_t WriteClipboardBlock(uint8_t* Dest) const;

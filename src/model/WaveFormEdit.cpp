@@ -1,18 +1,15 @@
 // Editing of a trace's runs: the primitives, the level and delete operations,
-// inversion, the hit test and edit drags, and the application of undo and
-// redo records.
+// inversion, what an edit drag does, and the application of undo and redo
+// records.
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/LittleEndian.h"
-#include "base/TimeBase.h"
 #include "base/UndoRedoEx.h"
 #include "model/EditRecords.h"
 #include "model/TraceClipboard.h"
 #include "model/UndoRecords.h"
-#include "model/VisibleRuns.h"
 #include "model/WaveForm.h"
 #include "model/WaveFormList.h"
 
@@ -272,110 +269,29 @@ void TWaveForm::Invert() {
   Changed();
 }
 
-// ---- hit test and drags --------------------------------------------------
+// ---- edit drags ------------------------------------------------------------
 
-TEditHit TWaveForm::TraceHitTest(int X, int Y, int64_t Span, int64_t Start) {
-  const TWaveFormData& d = *Data;
-  if (!Visible || d.RunCount() == 0 || !ContainsPoint(X, Y)) return ehNone;
-  TTimeBase base;
-  base.ViewStart = Start;
-  base.ViewSpan = Span;
-  base.ClientWidth = TraceWidth;
-  const int32_t first = FirstVisibleRun(d, Start);
-  const int32_t last = LastVisibleRun(d, first, WindowEnd(Start, Span));
-  const int lowLine = Top + LowY;
-  const int highLine = Top + HighY;
-  const auto nearLine = [Y](int Line) { return std::abs(Y - Line) <= 3; };
-  const bool analog = IsBus() && BusDisplay == 2;
-
-  TEditHit hit = ehNone;
-  bool stop = false;
-  bool tested = false;
-  int e = 0;
-  // Runs ending more than 3 columns left of X can neither be hit nor hold X:
-  // one search passes over them, so hovering over millions of runs costs no
-  // more than over a few.
-  const auto from = d.RunEnds.begin() + first;
-  const auto pastLeft =
-      std::partition_point(from, d.RunEnds.begin() + last, [&](int64_t T) { return base.TimeToX(T) + 3 < X; });
-  int32_t start = first + static_cast<int32_t>(pastLeft - from);
-  if (start > first) {
-    tested = true;
-    HitRun = HoverRun = start - 1;
-    e = base.TimeToX(d.RunEnds[start - 1]);
-  }
-  for (int32_t k = start; k < last && hit == ehNone && !stop; ++k) {
-    e = base.TimeToX(d.RunEnds[k]);
-    tested = true;
-    HitRun = HoverRun = k;
-    if (e - 3 >= X) {  // inside run k
-      if (!IsBus()) {
-        if (k % 2 == 0 && nearLine(lowLine))
-          hit = ehLowStretch;
-        else if (k % 2 == 1 && nearLine(highLine))
-          hit = ehHighStretch;
-        else
-          stop = true;
-      } else if (highLine < Y && Y <= lowLine) {
-        hit = ehBus;
-      }
-    } else if (e + 3 >= X) {  // on the end of run k
-      if (highLine < Y && Y < lowLine) hit = analog ? ehBus : ehEdge;
-    }
-  }
-  if (hit != ehNone || (tested && e + 3 >= X)) return hit;
-
-  // After the last run end drawn inside the window: the run that reaches past
-  // the window's right edge. When the data ends inside the window there is no
-  // such run and nothing to hit.
-  const int32_t f = last;
-  if (f >= d.RunCount()) return ehNone;
-  HitRun = HoverRun = f;
-  if (IsBus()) return nearLine(lowLine) || nearLine(highLine) ? ehBus : ehNone;
-  if (f % 2 == 0 && nearLine(lowLine)) return ehLowStretch;
-  if (f % 2 == 1 && nearLine(highLine)) return ehHighStretch;
-  return ehNone;
-}
-
-void TWaveForm::DragStart(TEditHit Kind) {
-  DragState = Kind;
-  Dragging = true;
-  int64_t end = 0;
-  Data->RunEnd(HitRun, end);
-  DragOrigTime = DragTime = end;
-  DragRun = HitRun;
-  DragStartY = Kind == ehLowStretch ? LowY : HighY;
-  DragY = DragStartY;
-}
-
-void TWaveForm::DragMove(int Y, int64_t Time) {
-  if (DragState == ehLowStretch || DragState == ehHighStretch)
-    DragY = Top + LowY - (LowY - HighY) / 2 < Y ? LowY : HighY;
-  else if (DragState == ehEdge)
-    DragTime = Time;
-}
-
-void TWaveForm::DragEnd() {
+void TWaveForm::DragRuns(const TRunDrag& Drag) {
   auto& r = Data->RunEnds;
-  const int32_t k = DragRun;
+  const int32_t k = Drag.Run;
   const int32_t n = Data->RunCount();
   const bool rec = Recording(*this, true);
   if (k < 0 || k >= n) {
     Changed();
     return;
   }
-  if (DragState == ehEdge) {
+  if (Drag.Kind == ehEdge) {
     if (EditMode == emOver) {
-      if (DragTime < DragOrigTime)
-        SetLevel((k + 1) % 2 == 1, true, DragTime, DragOrigTime + 1);
+      if (Drag.Time < Drag.OrigTime)
+        SetLevel((k + 1) % 2 == 1, true, Drag.Time, Drag.OrigTime + 1);
       else
-        SetLevel(k % 2 == 1, true, DragOrigTime, DragTime);
-    } else if (DragTime < DragOrigTime) {
-      DeleteInterval(true, DragTime, DragOrigTime + 1);
+        SetLevel(k % 2 == 1, true, Drag.OrigTime, Drag.Time);
+    } else if (Drag.Time < Drag.OrigTime) {
+      DeleteInterval(true, Drag.Time, Drag.OrigTime + 1);
     } else {
-      ShiftRuns(k, true, DragTime - DragOrigTime);
+      ShiftRuns(k, true, Drag.Time - Drag.OrigTime);
     }
-  } else if ((DragState == ehLowStretch || DragState == ehHighStretch) && DragY != DragStartY) {
+  } else if ((Drag.Kind == ehLowStretch || Drag.Kind == ehHighStretch) && Drag.LevelChanged) {
     if (k == 0) {
       // The first low stretch goes high: it shrinks to an empty run at time 0.
       if (n == 1) {

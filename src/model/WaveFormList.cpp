@@ -1,7 +1,6 @@
 #include "model/WaveFormList.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "model/ItemsControl.h"
 
@@ -31,7 +30,6 @@ void TWaveFormList::Changed(int Flag) {
 std::unique_ptr<TWaveForm> TWaveFormList::MakeTrace() {
   auto trace = std::make_unique<TWaveForm>(this, nullptr, NextId++);
   trace->Data = DataList.NewData(trace.get());
-  trace->SetWidth(TraceWidth);
   trace->EditMode = KeyboardMode;
   Wire(trace.get());
   return trace;
@@ -46,8 +44,6 @@ void TWaveFormList::Wire(TWaveForm* Trace) {
 
 TWaveForm* TWaveFormList::AddSignal() {
   auto trace = MakeTrace();
-  trace->Top = TotalHeight;
-  TotalHeight += trace->TraceHeight;
   Items.push_back(std::move(trace));
   Changed();
   return Items.back().get();
@@ -58,7 +54,6 @@ TWaveForm* TWaveFormList::InsertSignal(int Index) {
   auto trace = MakeTrace();
   TWaveForm* result = trace.get();
   Items.insert(Items.begin() + Index, std::move(trace));
-  Relayout();
   Changed();
   return result;
 }
@@ -77,7 +72,6 @@ void TWaveFormList::Delete(int Index) {
   DataList.RemoveTrace(trace);
   trace->Data = nullptr;
   Items.erase(Items.begin() + Index);
-  Relayout();
   EndTime = ComputeEndTime();
   Changed();
 }
@@ -87,38 +81,10 @@ void TWaveFormList::Move(int From, int To) {
   auto trace = std::move(Items[From]);
   Items.erase(Items.begin() + From);
   Items.insert(Items.begin() + To, std::move(trace));
-  Relayout();
-}
-
-void TWaveFormList::Relayout() {
-  int top = OriginY;
-  for (auto& t : Items) {
-    t->Top = top;
-    top += t->TraceHeight;
-  }
-  TotalHeight = top - OriginY;
 }
 
 void TWaveFormList::SetTraceHeight(int Index, int H) {
-  if (Index < 0 || Index >= Count()) return;
-  TWaveForm* t = Items[Index].get();
-  t->Top = Index == 0 ? OriginY : Items[Index - 1]->Top + Items[Index - 1]->TraceHeight;
-  t->SetSize(t->TraceWidth, H);
-}
-
-void TWaveFormList::SetSize(int W, int H, bool Proportional) {
-  if (Items.empty()) return;
-  const int total = TotalHeight;
-  int sum = 0;
-  for (auto& t : Items) {
-    int h = t->TraceHeight;
-    if (Proportional && total > 0)
-      h = static_cast<int>(std::nearbyint(static_cast<double>(h) * H / total));
-    t->SetSize(W, h);
-    sum += h;
-  }
-  TotalHeight = sum;
-  TraceWidth = W;
+  if (Index >= 0 && Index < Count()) Items[Index]->Height = H;
 }
 
 void TWaveFormList::SetVisible(int Index, bool B) {
@@ -138,13 +104,6 @@ void TWaveFormList::SelectAll(int64_t Start, int64_t End) {
   for (auto& t : Items) t->SetSelection(true, Start, End);
 }
 
-void TWaveFormList::SelectInRect(const TRect& Rect, int64_t Start, int64_t End) {
-  const int lo = std::min(Rect.Top, Rect.Bottom);
-  const int hi = std::max(Rect.Top, Rect.Bottom);
-  for (auto& t : Items)
-    if (t->Top >= lo && t->Top <= hi) t->SetSelection(true, Start, End);
-}
-
 bool TWaveFormList::AnySelected() const {
   return std::any_of(Items.begin(), Items.end(), [](const auto& t) { return t->Selected; });
 }
@@ -162,26 +121,6 @@ bool TWaveFormList::SelectionBounds(int64_t& Start, int64_t& End) const {
 
 TWaveForm* TWaveFormList::CurrentTrace() const {
   return CurrentIndex >= 0 && CurrentIndex < Count() ? Items[CurrentIndex].get() : nullptr;
-}
-
-bool TWaveFormList::TracePos(int Index, int& X, int& Y) const {
-  if (Index < 0 || Index >= Count()) return false;
-  X = Items[Index]->Left;
-  Y = Items[Index]->Top;
-  return true;
-}
-
-TWaveForm* TWaveFormList::TraceAt(int X, int Y, int VOffset, TRect& Rect) const {
-  for (int i = Count() - 1; i >= 0; --i) {
-    TWaveForm* t = Items[i].get();
-    if (!t->ContainsPoint(X, Y + VOffset)) continue;
-    Rect.Left = t->Left;
-    Rect.Top = t->Top - VOffset;
-    Rect.Right = t->Left + t->TraceWidth - 1;
-    Rect.Bottom = Rect.Top + t->TraceHeight - 1;
-    return t;
-  }
-  return nullptr;
 }
 
 int64_t TWaveFormList::ComputeEndTime() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The ordered list of a document's traces, top to bottom. Owns the traces and
-// their stores, lays them out vertically and keeps the selection.
+// their stores and keeps the selection; the view lays the traces out
+// (view/TraceLayout.h).
 
 #include <cstdint>
 #include <functional>
@@ -27,18 +28,12 @@ public:
   TWaveFormList& operator=(const TWaveFormList&) = delete;
 
   TKeyboardMode KeyboardMode = emInsert;
-  int TotalHeight = 0;
-  int TraceWidth = 100;
   int CurrentIndex = -1;
   std::function<void(TWaveFormList*, int)> OnChange;
   std::function<void(TWaveForm*, bool)> OnTraceSelect;
   std::function<void(TWaveFormList*)> OnCopy;
-  int OriginX = 0;
-  int OriginY = 0;
   int64_t EndTime = 0;
   TUndoRedoEx* UndoRedo = nullptr;  // the view's edit history; not owned
-  int EditIndex = -1;               // trace under an edit drag
-  uint8_t EditHit = 0;              // its TEditHit
   TClipboardService* Clipboard = nullptr;  // not owned; without one nothing is copied or pasted
   std::string ClipboardFormat = "CF_OLM_WaveForm";
   TWaveFormDataList DataList;
@@ -54,19 +49,15 @@ public:
   TWaveForm* AddBusTrace();
   void Delete(int Index);
   void Move(int From, int To);
-  void Relayout();
+  // The stored height of a trace's row.
   void SetTraceHeight(int Index, int H);
-  void SetSize(int W, int H, bool Proportional);
   void SetVisible(int Index, bool B);
   void SetKeyboardMode(TKeyboardMode M);
   void DeselectAll();
   void SelectAll(int64_t Start, int64_t End);
-  void SelectInRect(const TRect& Rect, int64_t Start, int64_t End);
   bool AnySelected() const;
   bool SelectionBounds(int64_t& Start, int64_t& End) const;
   TWaveForm* CurrentTrace() const;
-  bool TracePos(int Index, int& X, int& Y) const;
-  TWaveForm* TraceAt(int X, int Y, int VOffset, TRect& Rect) const;
   int64_t ComputeEndTime() const;
   void ResolveAllSources();
   void MarkAllChanged();
@@ -84,10 +75,9 @@ public:
 
   // Editing and the trace clipboard (WaveFormListEdit.cpp). Each user action
   // is one step of the edit history.
-  TEditHit HitTestTraces(int X, int Y, int64_t Span, int64_t Start);
-  void BeginEditDrag(int X, int Y, int64_t Span, int64_t Start);
-  void EditDragMove(int X, int Y, int64_t Time);
-  void EndEditDrag();
+  // The end of an edit drag of the trace with id TraceId (nothing when it is
+  // gone or a bus).
+  void DragRuns(uint32_t TraceId, const TRunDrag& Drag);
   void SetSelectedLevels(bool Level);
   void DeleteSelectedSpans();
   void InvertTrace(int Index);

@@ -1,7 +1,7 @@
-// The trace list's edit operations: hit test and edit drags over all traces,
-// the selected-span edits, the trace clipboard, and the application of undo
-// and redo blocks. Each user action commits one step of the edit history, so
-// one Undo reverts it on every trace it touched.
+// The trace list's edit operations: the end of an edit drag, the
+// selected-span edits, the trace clipboard, and the application of undo and
+// redo blocks. Each user action commits one step of the edit history, so one
+// Undo reverts it on every trace it touched.
 
 #include <limits>
 
@@ -20,43 +20,11 @@ void Commit(TUndoRedoEx* History) {
 
 }  // namespace
 
-TEditHit TWaveFormList::HitTestTraces(int X, int Y, int64_t Span, int64_t Start) {
-  for (int i = Count() - 1; i >= 0; --i) {
-    const TEditHit hit = Items[i]->TraceHitTest(X, Y, Span, Start);
-    if (hit != ehNone) {
-      CurrentIndex = i;
-      return hit;
-    }
-  }
-  return ehNone;
-}
-
-void TWaveFormList::BeginEditDrag(int X, int Y, int64_t Span, int64_t Start) {
-  EditIndex = -1;
-  EditHit = ehNone;
-  for (int i = Count() - 1; i >= 0; --i) {
-    TWaveForm* trace = Items[i].get();
-    const TEditHit hit = trace->TraceHitTest(X, Y, Span, Start);
-    if (hit == ehNone) continue;
-    EditIndex = i;
-    EditHit = hit;
-    // Bus segments are not dragged, and a bus's runs are its decoder's.
-    if (hit != ehBus && !trace->IsBus()) trace->DragStart(hit);
-    return;
-  }
-}
-
-void TWaveFormList::EditDragMove(int /*X*/, int Y, int64_t Time) {
-  if (EditIndex < 0 || EditIndex >= Count() || !Items[EditIndex]->Dragging) return;
-  Items[EditIndex]->DragMove(Y, Time);
-}
-
-void TWaveFormList::EndEditDrag() {
-  if (EditIndex < 0 || EditIndex >= Count() || !Items[EditIndex]->Dragging) return;
-  TWaveForm* trace = Items[EditIndex].get();
-  trace->DragEnd();
-  trace->Dragging = false;
-  trace->DragState = ehNone;
+void TWaveFormList::DragRuns(uint32_t TraceId, const TRunDrag& Drag) {
+  TWaveForm* trace = TraceById(TraceId);
+  // A bus's runs are its decoder's.
+  if (!trace || trace->IsBus()) return;
+  trace->DragRuns(Drag);
   EndTime = ComputeEndTime();
   Commit(UndoRedo);
 }

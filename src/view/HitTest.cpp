@@ -1,7 +1,6 @@
 #include "view/HitTest.h"
 
-
-THit HitTest(int X, int Y, const TViewGeometry& G, TWFEditorMode Mode, const TTimeBase& Tb, TWaveFormList& Traces,
+THit HitTest(int X, int Y, const TViewGeometry& G, TWFEditorMode Mode, const TTimeBase& Tb, const TTraceLayout& Layout,
              TCursorList& Cursors, TCommentList& Comments, const TCursor& Marker) {
   THit hit;
   if (X >= G.ClientWidth - 3) {
@@ -40,7 +39,7 @@ THit HitTest(int X, int Y, const TViewGeometry& G, TWFEditorMode Mode, const TTi
       return hit;
     }
   }
-  if (TWaveForm* t = Traces.TraceAt(X, Y, G.VOffset, hit.Rect)) {
+  if (TWaveForm* t = Layout.TraceAt(X, Y, G.VOffset, hit.Rect)) {
     hit.Zone = hzTrace;
     hit.Trace = t;
   }

@@ -7,6 +7,7 @@
 
 #include "base/TimeBase.h"
 #include "model/WaveFormList.h"
+#include "view/TraceLayout.h"
 #include "view/Comment.h"
 #include "view/Cursor.h"
 #include "view/EditorMode.h"
@@ -45,4 +46,4 @@ inline bool IsScrollZone(THitZone Zone) { return Zone >= hzScrollRight && Zone <
 
 // Cursor and comment hits move their list's CurrentIndex, as hovering does.
 THit HitTest(int X, int Y, const TViewGeometry& Geometry, TWFEditorMode Mode, const TTimeBase& TimeBase,
-             TWaveFormList& Traces, TCursorList& Cursors, TCommentList& Comments, const TCursor& Marker);
+             const TTraceLayout& Layout, TCursorList& Cursors, TCommentList& Comments, const TCursor& Marker);

@@ -7,8 +7,6 @@
 #include "base/TimeMath.h"
 namespace {
 
-int LevelY(const TWaveForm& Trace, int32_t Run) { return Run % 2 ? Trace.HighY : Trace.LowY; }
-
 uint32_t RunValue(const TWaveFormData& Data, int32_t Run) {
   return static_cast<size_t>(Run) < Data.BusValues.size() ? Data.BusValues[Run] : 0;
 }
@@ -48,22 +46,23 @@ int32_t FindRunNear(const TWaveFormData& Data, int32_t From, int64_t Guess, int6
 
 }  // namespace
 
-TDragPreview DragPreviewOf(const TWaveForm& Trace) {
+TDragPreview DragPreviewOf(const TTraceLayout& Layout, const TWaveForm& Trace) {
   TDragPreview d;
-  if (!Trace.Dragging) return d;
+  const TEditDrag* drag = Layout.DragOf(Trace);
+  if (!drag) return d;
   d.Dragging = true;
-  d.EdgeDrag = Trace.DragState == ehEdge;
+  d.EdgeDrag = drag->Kind == ehEdge;
   d.InsertMode = Trace.EditMode == emInsert;
-  d.DragTime = Trace.DragTime;
-  d.DragOrigTime = Trace.DragOrigTime;
-  d.DragY = Trace.DragY;
+  d.DragTime = drag->Time;
+  d.DragOrigTime = drag->OrigTime;
+  d.DragY = drag->Y;
   // The runs the preview replaces: the dragged run itself; an edge moved in
   // overwrite mode also covers what it passes; moved left in insert mode it
   // removes what it passes, moved right it pushes the rest along.
-  d.RangeStart = d.RangeEnd = Trace.DragOrigTime;
-  if (d.EdgeDrag && (Trace.DragTime < Trace.DragOrigTime || !d.InsertMode)) {
-    d.RangeStart = std::min(Trace.DragTime, Trace.DragOrigTime);
-    d.RangeEnd = std::max(Trace.DragTime, Trace.DragOrigTime);
+  d.RangeStart = d.RangeEnd = drag->OrigTime;
+  if (d.EdgeDrag && (drag->Time < drag->OrigTime || !d.InsertMode)) {
+    d.RangeStart = std::min(drag->Time, drag->OrigTime);
+    d.RangeEnd = std::max(drag->Time, drag->OrigTime);
   }
   return d;
 }
@@ -99,6 +98,8 @@ void TTraceRenderer::Render(TWaveForm& Trace, TTraceCanvas& Canvas, int64_t Span
   const int h = Canvas.Height();
   if (w <= 0 || h <= 0 || !Trace.Data) return;
   DragInfo = Drag && Drag->Dragging ? Drag : nullptr;
+  LowY = TTraceLayout::LowY(Trace.Height);
+  HighY = TTraceLayout::HighY(Trace.Height);
 
   if (Trace.Visible && Trace.IsBus()) {
     if (Trace.BusDisplay != 1 && Trace.BusDisplay != 2) return;  // an unknown look keeps its old picture
@@ -136,10 +137,10 @@ bool TTraceRenderer::Begin(TWaveForm& Trace, const TColumnMap& Map, const TDragP
   FirstVisibleRun = LastVisibleRun = ScanRun;
   if (data.RunCount() == 0) return false;
   PenX = Map.StartX(ScanRun > 0 ? data.RunEnds[ScanRun - 1] : 0);
-  PenY = ScanRun < data.RunCount() ? LevelY(Trace, ScanRun) : Trace.LowY;
+  PenY = ScanRun < data.RunCount() ? LevelY(ScanRun) : LowY;
   NextX = PenX;
   NextY = PenY;
-  DenseRect = {PenX, Trace.HighY, PenX, Trace.LowY + 1};
+  DenseRect = {PenX, HighY, PenX, LowY + 1};
   DensePending = false;
   Shift = 0;
   AllowDense = true;
@@ -193,11 +194,11 @@ void TTraceRenderer::RenderSignal(TWaveForm& Trace, TTraceCanvas& Canvas, const 
   while (ScanRun < count && SaturatingAdd(data.RunEnds[ScanRun], Shift) < Map.End) {
     const int64_t end = data.RunEnds[ScanRun];
     if (Drag && Drag->InRange(end)) {
-      if (PreviewPending) DrawPreview(Trace, Canvas, Map, LevelY(Trace, ScanRun));
+      if (PreviewPending) DrawPreview(Trace, Canvas, Map, LevelY(ScanRun));
       ++ScanRun;
       continue;
     }
-    NextY = LevelY(Trace, ScanRun);
+    NextY = LevelY(ScanRun);
     NextX = Map.TimeToX(SaturatingAdd(end, Shift));
     if (NextX - PenX < MinSignalRunWidth && AllowDense) {
       DensePending = true;
@@ -212,17 +213,17 @@ void TTraceRenderer::RenderSignal(TWaveForm& Trace, TTraceCanvas& Canvas, const 
     PenY = NextY;
     ++ScanRun;
     const int32_t last = SkipColumn(data, Map);
-    if (last >= 0) PenY = NextY = LevelY(Trace, last);
+    if (last >= 0) PenY = NextY = LevelY(last);
   }
   LastVisibleRun = ScanRun;
   if (ScanRun < count) {
     const int64_t end = data.RunEnds[ScanRun];
     if (Drag && Drag->InRange(end)) {
-      if (PreviewPending) DrawPreview(Trace, Canvas, Map, LevelY(Trace, ScanRun));
+      if (PreviewPending) DrawPreview(Trace, Canvas, Map, LevelY(ScanRun));
       FillDense(Canvas);
       return;
     }
-    NextY = LevelY(Trace, ScanRun);
+    NextY = LevelY(ScanRun);
     NextX = Map.TimeToX(SaturatingAdd(end, Shift));
     Canvas.Line(PenX, PenY, PenX, NextY, pen);
     Canvas.Line(PenX, NextY, NextX, NextY, pen);
@@ -241,7 +242,7 @@ void TTraceRenderer::BusLabel(TTraceCanvas& Canvas, const std::string& Text, int
 
 void TTraceRenderer::RenderLiteralBus(TWaveForm& Trace, TTraceCanvas& Canvas, const TColumnMap& Map,
                                       const TDragPreview* Drag) {
-  const int midY = Trace.LowY - (Trace.LowY - Trace.HighY) / 2;
+  const int midY = LowY - (LowY - HighY) / 2;
   const int textY = midY - Canvas.TextHeight("A") / 2;
   if (!Begin(Trace, Map, Drag)) return;
   const TWaveFormData& data = *Trace.Data;
@@ -253,7 +254,7 @@ void TTraceRenderer::RenderLiteralBus(TWaveForm& Trace, TTraceCanvas& Canvas, co
   while (ScanRun < count && SaturatingAdd(data.RunEnds[ScanRun], Shift) < Map.End) {
     const int64_t end = data.RunEnds[ScanRun];
     if (Drag && Drag->InRange(end)) {
-      if (PreviewPending) DrawPreview(Trace, Canvas, Map, Trace.HighY);
+      if (PreviewPending) DrawPreview(Trace, Canvas, Map, HighY);
       ++ScanRun;
       continue;
     }
@@ -264,8 +265,8 @@ void TTraceRenderer::RenderLiteralBus(TWaveForm& Trace, TTraceCanvas& Canvas, co
       AllowDense = true;
       const std::string label = text(ScanRun);
       if (!label.empty()) {
-        const TCanvasPoint hexagon[] = {{PenX + c, Trace.LowY}, {NextX - c, Trace.LowY}, {NextX, midY},
-                                        {NextX - c, Trace.HighY}, {PenX + c, Trace.HighY}, {PenX, midY}};
+        const TCanvasPoint hexagon[] = {{PenX + c, LowY}, {NextX - c, LowY}, {NextX, midY},
+                                        {NextX - c, HighY}, {PenX + c, HighY}, {PenX, midY}};
         Canvas.Polyline(hexagon, 6, pen, true);
         BusLabel(Canvas, label, textY);
       } else {
@@ -282,13 +283,13 @@ void TTraceRenderer::RenderLiteralBus(TWaveForm& Trace, TTraceCanvas& Canvas, co
   if (ScanRun < count) {
     const int64_t end = data.RunEnds[ScanRun];
     if (Drag && Drag->InRange(end)) {
-      if (PreviewPending) DrawPreview(Trace, Canvas, Map, Trace.HighY);
+      if (PreviewPending) DrawPreview(Trace, Canvas, Map, HighY);
     } else {
       NextX = Map.TimeToX(SaturatingAdd(end, Shift));
       const std::string label = text(ScanRun);
       if (!label.empty()) {
-        const TCanvasPoint open[] = {{NextX, Trace.HighY}, {PenX + c, Trace.HighY}, {PenX, midY},
-                                     {PenX + c, Trace.LowY}, {NextX, Trace.LowY}};
+        const TCanvasPoint open[] = {{NextX, HighY}, {PenX + c, HighY}, {PenX, midY},
+                                     {PenX + c, LowY}, {NextX, LowY}};
         Canvas.Polyline(open, 5, pen, false);
         BusLabel(Canvas, label, textY);
       } else {
@@ -304,9 +305,9 @@ void TTraceRenderer::RenderAnalogBus(TWaveForm& Trace, TTraceCanvas& Canvas, con
   const TWaveFormData& data = *Trace.Data;
   const float scale = data.MaxBusValue == 0
                           ? 0.0f
-                          : static_cast<float>(Trace.LowY - Trace.HighY) / static_cast<float>(data.MaxBusValue);
+                          : static_cast<float>(LowY - HighY) / static_cast<float>(data.MaxBusValue);
   auto valueY = [&](int32_t Run) {
-    return Trace.LowY - static_cast<int>(std::nearbyint(static_cast<float>(RunValue(data, Run)) * scale));
+    return LowY - static_cast<int>(std::nearbyint(static_cast<float>(RunValue(data, Run)) * scale));
   };
   if (!Begin(Trace, Map, Drag)) return;
   if (ScanRun < data.RunCount()) PenY = valueY(ScanRun);
@@ -316,7 +317,7 @@ void TTraceRenderer::RenderAnalogBus(TWaveForm& Trace, TTraceCanvas& Canvas, con
   while (ScanRun < count && SaturatingAdd(data.RunEnds[ScanRun], Shift) < Map.End) {
     const int64_t end = data.RunEnds[ScanRun];
     if (Drag && Drag->InRange(end)) {
-      if (PreviewPending) DrawPreview(Trace, Canvas, Map, Trace.HighY);
+      if (PreviewPending) DrawPreview(Trace, Canvas, Map, HighY);
       ++ScanRun;
       continue;
     }
@@ -338,8 +339,8 @@ void TTraceRenderer::RenderAnalogBus(TWaveForm& Trace, TTraceCanvas& Canvas, con
     if (stop <= ScanRun) continue;
     uint32_t low = 0, high = 0;
     ValueRange(data, ScanRun, stop, low, high);
-    const int top = std::min(PenY, Trace.LowY - static_cast<int>(std::nearbyint(static_cast<float>(high) * scale)));
-    const int bottom = std::max(PenY, Trace.LowY - static_cast<int>(std::nearbyint(static_cast<float>(low) * scale)));
+    const int top = std::min(PenY, LowY - static_cast<int>(std::nearbyint(static_cast<float>(high) * scale)));
+    const int bottom = std::max(PenY, LowY - static_cast<int>(std::nearbyint(static_cast<float>(low) * scale)));
     if (top != bottom) Canvas.Line(PenX, top, PenX, bottom, pen);
     ScanRun = stop;
     PenY = NextY = valueY(stop - 1);
@@ -348,7 +349,7 @@ void TTraceRenderer::RenderAnalogBus(TWaveForm& Trace, TTraceCanvas& Canvas, con
   if (ScanRun < count) {
     const int64_t end = data.RunEnds[ScanRun];
     if (Drag && Drag->InRange(end)) {
-      if (PreviewPending) DrawPreview(Trace, Canvas, Map, Trace.HighY);
+      if (PreviewPending) DrawPreview(Trace, Canvas, Map, HighY);
     } else {
       NextY = valueY(ScanRun);
       NextX = Map.TimeToX(SaturatingAdd(end, Shift));
@@ -398,5 +399,5 @@ void TTraceRenderer::ValueRange(const TWaveFormData& Data, int32_t First, int32_
 
 void TTraceRenderer::RenderSelection(TWaveForm& Trace, TTraceCanvas& Canvas, const TColumnMap& Map) {
   if (!Trace.Selected) return;
-  Canvas.SelectionMark(Map.TimeToX(Trace.SelStart), Trace.HighY - 1, Map.TimeToX(Trace.SelEnd), Trace.LowY + 2);
+  Canvas.SelectionMark(Map.TimeToX(Trace.SelStart), HighY - 1, Map.TimeToX(Trace.SelEnd), LowY + 2);
 }

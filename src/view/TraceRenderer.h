@@ -14,6 +14,7 @@
 #include "model/WaveForm.h"
 #include "model/WaveFormList.h"
 #include "view/TraceCanvas.h"
+#include "view/TraceLayout.h"
 
 // Live preview of an edit drag: the runs whose end lies in [RangeStart,
 // RangeEnd] are replaced by one step to DragY at DragTime.
@@ -31,7 +32,7 @@ struct TDragPreview {
 };
 
 // The preview of the edit drag a trace is in (Dragging false when none).
-TDragPreview DragPreviewOf(const TWaveForm& Trace);
+TDragPreview DragPreviewOf(const TTraceLayout& Layout, const TWaveForm& Trace);
 
 // Columns of a picture Width pixels wide showing Span picoseconds from Start.
 class TColumnMap {
@@ -79,7 +80,7 @@ public:
   bool SkipDense = true;
 
   // Draws Trace for the window of Span picoseconds from Start into Canvas,
-  // which is the trace's picture (TraceWidth x TraceHeight).
+  // which is the trace's picture (its row's width x the trace's Height).
   void Render(TWaveForm& Trace, TTraceCanvas& Canvas, int64_t Span, int64_t Start,
               const TDragPreview* Drag = nullptr);
 
@@ -101,6 +102,11 @@ private:
   // The preview step of an edit drag at the run ScanRun.
   void DrawPreview(TWaveForm& Trace, TTraceCanvas& Canvas, const TColumnMap& Map, int LevelY);
   void BusLabel(TTraceCanvas& Canvas, const std::string& Text, int TextY);
+
+  // The row's level lines for the trace's Height.
+  int LowY = 0;
+  int HighY = 0;
+  int LevelY(int32_t Run) const { return Run % 2 ? HighY : LowY; }
 
   int64_t Shift = 0;
   bool AllowDense = true;

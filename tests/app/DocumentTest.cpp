@@ -166,13 +166,24 @@ TEST(Document, TraceOperationSequences) {
        [](TDocFixture& F) { EXPECT_FALSE(F.Doc.Modified); }},
       {"delete the trace under an edit drag and the current row",
        {[](TDocFixture& F) {
-          F.Doc.Traces.EditIndex = 2;
+          F.Doc.Layout.StartDrag(*F.Trace(2), ehEdge, 0);
           F.Doc.SetCurrentRow(3);
         },
         [](TDocFixture& F) { F.Doc.DeleteTrace(2); }},
        [](TDocFixture& F) {
-         EXPECT_EQ(F.Doc.Traces.EditIndex, -1);
+         EXPECT_FALSE(F.Doc.Layout.Drag.Dragging);
          EXPECT_EQ(F.Doc.CurrentRow(), 2);
+       }},
+      {"an edit drag keeps its trace when a trace above it goes",
+       {[](TDocFixture& F) {
+          F.Doc.Layout.StartDrag(*F.Trace(2), ehEdge, 0);
+          F.Doc.EditDragMove(0, 0, 7);  // C's first edge from 5 to 7, in insert mode
+        },
+        [](TDocFixture& F) { F.Doc.DeleteTrace(0); },
+        [](TDocFixture& F) { F.Doc.EndEditDrag(); }},
+       [](TDocFixture& F) {
+         EXPECT_EQ(F.Trace(1)->Data->RunEnds, (TRuns{7, 42}));
+         EXPECT_EQ(F.Trace(0)->Data->RunEnds, (TRuns{15, 25, 40}));
        }},
   };
   for (const TSequence& s : sequences) {

@@ -39,7 +39,7 @@ struct TGestureCore {
   TGestureCore() {
     Doc.NewTraceHeight = 31;
     for (int i = 0; i < 8; ++i) Doc.AddSignal()->Data->RunEnds = {400'000, 1'000'000};
-    Doc.Traces.SetSize(1000, 0, false);
+    Doc.Layout.SetSize(1000, 0, false);
     Doc.TimeBase.ClientWidth = 1000;
     Doc.Traces.EndTime = 1'000'000;
     Doc.ResetView();

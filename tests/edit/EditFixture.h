@@ -1,6 +1,7 @@
 #pragma once
-// A trace list wired to an edit history and an in-memory clipboard, and the
-// per-picosecond level model that the run edits are checked against.
+// A trace list wired to an edit history and an in-memory clipboard, laid out
+// as the view's rows for the hit tests and drags, and the per-picosecond
+// level model that the run edits are checked against.
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "base/UndoRedoEx.h"
 #include "model/ClipboardService.h"
 #include "model/WaveFormList.h"
+#include "view/TraceLayout.h"
 
 using TRuns = std::vector<int64_t>;
 
@@ -34,6 +36,7 @@ public:
 
 struct TEditFixture {
   TWaveFormList List;
+  TTraceLayout Layout{List};
   TUndoRedoEx History{100, nullptr};
   TMemoryClipboard Clipboard;
 

@@ -49,19 +49,18 @@ TEST(TraceHitTest, FindsLinesEdgesAndSegments) {
     TWaveForm* t = c.BusDisplay ? f.List.AddBusTrace() : f.List.AddSignal();
     t->Data->RunEnds = c.Runs;
     t->BusDisplay = c.BusDisplay;
-    const TEditHit hit = t->TraceHitTest(c.X, c.Y, 1000, c.Start);
+    const TEditHit hit = f.Layout.HitTest(*t, c.X, c.Y, 1000, c.Start);
     EXPECT_EQ(hit, c.Hit) << c.Name;
     if (hit != ehNone) {
-      EXPECT_EQ(t->HitRun, c.Run) << c.Name;
+      EXPECT_EQ(f.Layout.HitRun, c.Run) << c.Name;
     }
   }
   TEditFixture f;
   TWaveForm* hidden = f.Signal(runs);
   hidden->Visible = false;
-  EXPECT_EQ(hidden->TraceHitTest(10, 32, 1000, 0), ehNone);
+  EXPECT_EQ(f.Layout.HitTest(*hidden, 10, 32, 1000, 0), ehNone);
   TWaveForm* empty = f.Signal({});
-  empty->Top = 0;
-  EXPECT_EQ(empty->TraceHitTest(10, 32, 1000, 0), ehNone);
+  EXPECT_EQ(f.Layout.HitTest(*empty, 10, 40 + 32, 1000, 0), ehNone);  // on its low line
 }
 
 TEST(TraceHitTest, VisibleRunsAreThoseTheWindowShows) {
@@ -79,13 +78,13 @@ TEST(TraceList, HitTestPicksTheTraceFromTheBottomUp) {
   TEditFixture f;
   f.Signal({1000});
   f.Signal({1000});
-  f.List.Relayout();
-  EXPECT_EQ(f.List.HitTestTraces(50, 40 + 32, 1000, 0), ehLowStretch);
-  EXPECT_EQ(f.List.CurrentIndex, 1);
-  EXPECT_EQ(f.List.HitTestTraces(50, 32, 1000, 0), ehLowStretch);
-  EXPECT_EQ(f.List.CurrentIndex, 0);
-  EXPECT_EQ(f.List.HitTestTraces(50, 20, 1000, 0), ehNone);
-  EXPECT_EQ(f.List.CurrentIndex, 0);
+  int index = -1;
+  EXPECT_EQ(f.Layout.HitTestTraces(50, 40 + 32, 1000, 0, index), ehLowStretch);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(f.Layout.HitTestTraces(50, 32, 1000, 0, index), ehLowStretch);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(f.Layout.HitTestTraces(50, 20, 1000, 0, index), ehNone);
+  EXPECT_EQ(index, 0);
 }
 
 struct TDragCase {
@@ -112,11 +111,11 @@ TEST(EditDrag, DragsThroughTheList) {
     TEditFixture f;
     TWaveForm* t = f.Signal(before);
     f.List.SetKeyboardMode(c.Mode);
-    f.List.BeginEditDrag(c.X, c.Y, 1000, 0);
-    ASSERT_TRUE(t->Dragging) << c.Name;
-    f.List.EditDragMove(0, c.MoveY, c.MoveTime);
-    f.List.EndEditDrag();
-    EXPECT_FALSE(t->Dragging) << c.Name;
+    f.Layout.BeginEditDrag(c.X, c.Y, 1000, 0);
+    ASSERT_TRUE(f.Layout.DragOf(*t)) << c.Name;
+    f.Layout.EditDragMove(c.MoveY, c.MoveTime);
+    f.Layout.EndEditDrag();
+    EXPECT_FALSE(f.Layout.DragOf(*t)) << c.Name;
     EXPECT_EQ(t->Data->RunEnds, c.After) << c.Name;
     EXPECT_EQ(f.List.EndTime, c.After.back()) << c.Name;
     ASSERT_TRUE(f.History.Undo()) << c.Name;
@@ -129,26 +128,28 @@ TEST(EditDrag, DragsThroughTheList) {
 TEST(EditDrag, StateDuringADrag) {
   TEditFixture f;
   TWaveForm* t = f.Signal({300, 600, 2000});
-  f.List.BeginEditDrag(61, 20, 1000, 0);
-  EXPECT_EQ(f.List.EditIndex, 0);
-  EXPECT_EQ(f.List.EditHit, ehEdge);
-  EXPECT_EQ(t->DragRun, 1);
-  EXPECT_EQ(t->DragOrigTime, 600);
-  f.List.EditDragMove(0, 20, 700);
-  EXPECT_EQ(t->DragTime, 700);
-  EXPECT_EQ(t->DragOrigTime, 600);
-  f.List.EndEditDrag();
+  const TEditDrag& drag = f.Layout.Drag;
+  const TTraceRow row = f.Layout.Row(0);
+  f.Layout.BeginEditDrag(61, 20, 1000, 0);
+  EXPECT_EQ(drag.TraceId, t->Id);
+  EXPECT_EQ(f.Layout.EditHit, ehEdge);
+  EXPECT_EQ(drag.Run, 1);
+  EXPECT_EQ(drag.OrigTime, 600);
+  f.Layout.EditDragMove(20, 700);
+  EXPECT_EQ(drag.Time, 700);
+  EXPECT_EQ(drag.OrigTime, 600);
+  f.Layout.EndEditDrag();
 
   // A stretch follows the mouse to the nearer line: below the middle is low.
-  f.List.BeginEditDrag(10, 32, 1000, 0);
-  EXPECT_EQ(t->DragStartY, t->LowY);
-  f.List.EditDragMove(0, 20, 0);
-  EXPECT_EQ(t->DragY, t->LowY);
-  f.List.EditDragMove(0, 19, 0);
-  EXPECT_EQ(t->DragY, t->HighY);
-  f.List.EditDragMove(0, 32, 0);
+  f.Layout.BeginEditDrag(10, 32, 1000, 0);
+  EXPECT_EQ(drag.StartY, row.LowY);
+  f.Layout.EditDragMove(20, 0);
+  EXPECT_EQ(drag.Y, row.LowY);
+  f.Layout.EditDragMove(19, 0);
+  EXPECT_EQ(drag.Y, row.HighY);
+  f.Layout.EditDragMove(32, 0);
   const uint32_t steps = f.History.Position;
-  f.List.EndEditDrag();  // back on its own line: nothing changes
+  f.Layout.EndEditDrag();  // back on its own line: nothing changes
   EXPECT_EQ(f.History.Position, steps);
   EXPECT_EQ(t->Data->RunEnds, (TRuns{300, 700, 2100}));  // the edge drag pushed the rest along
 }
@@ -156,9 +157,9 @@ TEST(EditDrag, StateDuringADrag) {
 TEST(EditDrag, SingleRunStretchUpUndoesAndRedoes) {
   TEditFixture f;
   TWaveForm* t = f.Signal({1000});
-  f.List.BeginEditDrag(50, 32, 1000, 0);
-  f.List.EditDragMove(0, 6, 0);
-  f.List.EndEditDrag();
+  f.Layout.BeginEditDrag(50, 32, 1000, 0);
+  f.Layout.EditDragMove(6, 0);
+  f.Layout.EndEditDrag();
   EXPECT_EQ(t->Data->RunEnds, (TRuns{0, 1000}));
   f.History.Undo();
   EXPECT_EQ(t->Data->RunEnds, (TRuns{1000}));
@@ -170,11 +171,11 @@ TEST(EditDrag, BusesAreNotDragged) {
   TEditFixture f;
   TWaveForm* bus = f.List.AddBusTrace();
   bus->Data->RunEnds = {300, 600, 2000};
-  f.List.BeginEditDrag(31, 20, 1000, 0);  // on a bus edge
-  EXPECT_EQ(f.List.EditHit, ehEdge);
-  EXPECT_FALSE(bus->Dragging);
-  f.List.EditDragMove(0, 20, 900);
-  f.List.EndEditDrag();
+  f.Layout.BeginEditDrag(31, 20, 1000, 0);  // on a bus edge
+  EXPECT_EQ(f.Layout.EditHit, ehEdge);
+  EXPECT_FALSE(f.Layout.DragOf(*bus));
+  f.Layout.EditDragMove(20, 900);
+  f.Layout.EndEditDrag();
   EXPECT_EQ(bus->Data->RunEnds, (TRuns{300, 600, 2000}));
   EXPECT_FALSE(f.History.CanUndo);
 }

@@ -11,14 +11,12 @@ namespace {
 
 // Drags an edge or a stretch of run Run of the trace at Index, as the view does.
 void Drag(TEditFixture& F, int Index, int32_t Run, TEditHit Kind, int64_t Time) {
-  TWaveForm* t = F.List[Index];
-  t->HitRun = Run;
-  t->DragStart(Kind);
-  F.List.EditIndex = Index;
+  F.Layout.StartDrag(*F.List[Index], Kind, Run);
   // A stretch goes to the other line; an edge to Time.
-  const int y = Kind == ehLowStretch ? t->Top + t->HighY : t->Top + t->LowY;
-  F.List.EditDragMove(0, y, Time);
-  F.List.EndEditDrag();
+  const TTraceRow row = F.Layout.Row(Index);
+  const int y = Kind == ehLowStretch ? row.Top + row.HighY : row.Top + row.LowY;
+  F.Layout.EditDragMove(y, Time);
+  F.Layout.EndEditDrag();
 }
 
 struct TSequence {
@@ -336,7 +334,7 @@ TEST(EditHistory, AStepWithoutChangesAddsNothing) {
   f.Signal({100, 200});
   f.List.SetSelectedLevels(true);  // nothing selected
   f.List.DeleteSelectedSpans();
-  f.List.EndEditDrag();  // no drag
+  f.Layout.EndEditDrag();  // no drag
   EXPECT_FALSE(f.List.PasteFromClipboard(0, 10));  // empty clipboard
   EXPECT_EQ(f.History.Position, 0u);
 }

@@ -44,7 +44,7 @@ std::unique_ptr<TDocument> RichDocument() {
   a->Data->RunEnds = {10, 20, 30, 40};
   a->LineColor = 0x00112233;
   a->BackColor = 0x00FFEEDD;
-  a->SetHeight(25);
+  a->Height = 25;
   TWaveForm* empty = doc->Traces.AddSignal();
   empty->Data->Name = std::string(70, 'n');  // cut to 64 characters
   empty->Visible = false;
@@ -100,7 +100,7 @@ TEST(DocumentFile, SaveThenOpenGivesTheSameDocument) {
   ASSERT_EQ(d.Traces.Count(), 4);
   EXPECT_EQ(d.Traces[0]->Data->RunEnds, (std::vector<int64_t>{10, 20, 30, 40}));
   EXPECT_EQ(d.Traces[0]->LineColor, 0x00112233u);
-  EXPECT_EQ(d.Traces[0]->TraceHeight, 25);
+  EXPECT_EQ(d.Traces[0]->Height, 25);
   EXPECT_EQ(d.Traces[1]->Data->Name, std::string(64, 'n'));
   EXPECT_FALSE(d.Traces[1]->Visible);
   EXPECT_EQ(d.Traces[1]->Data->Channel, 9);
@@ -414,7 +414,7 @@ TEST(DocumentFile, DamagedHeightsAndFontSizesStayHarmless) {
   auto r = Load(TBuilder().Record(ckSignal, 132, body, OLMSignalRecordVersion).Record(ckComment, 184, comment.Bytes).End().Str());
   ASSERT_EQ(r->Error, "");
   TDocument& d = *r->Docs.Pages[0];
-  EXPECT_EQ(d.Traces[0]->TraceHeight, 1);
+  EXPECT_EQ(d.Traces[0]->Height, 1);
   ASSERT_EQ(d.Comments.Count(), 1);
   EXPECT_GT(d.Comments[0]->Width, 0);
   TTimeBase tb;
@@ -471,7 +471,7 @@ TEST(DocumentFile, OldFormatDocument) {
   EXPECT_EQ(d.Caption, "old");
   ASSERT_EQ(d.Traces.Count(), 1);
   EXPECT_EQ(d.Traces[0]->Data->Name, "Old");
-  EXPECT_EQ(d.Traces[0]->TraceHeight, 33);
+  EXPECT_EQ(d.Traces[0]->Height, 33);
   EXPECT_EQ(d.Traces[0]->Data->RunEnds, (std::vector<int64_t>{7, 70}));
   ASSERT_EQ(d.Cursors.Count(), 1);
   EXPECT_EQ(d.Cursors[0]->Name, "C");

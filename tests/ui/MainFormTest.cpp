@@ -328,7 +328,8 @@ TEST(MainForm, SignalCommandsActOnTheCurrentRow) {
   ASSERT_EQ(traces.Count(), 3);
   EXPECT_EQ(page->NamesGrid->rowCount(), 3);
   EXPECT_EQ(traces[1]->Data->Name, "Signal3") << "inserted at the current row";
-  EXPECT_EQ(traces[2]->Top, traces[1]->Top + traces[1]->TraceHeight);
+  const TTraceLayout& layout = page->Doc.Layout;
+  EXPECT_EQ(layout.Row(2).Top, layout.Row(1).Top + traces[1]->Height);
 
   page->NamesGrid->setCurrentCell(0, 0);
   traces[0]->Data->RunEnds = {10, 20};

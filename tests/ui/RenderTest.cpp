@@ -22,9 +22,10 @@ public:
   std::string ItemText(uint32_t, int) override { return Text; }
 };
 
-QImage Render(TWaveForm& Trace, int64_t Span, int64_t Start, bool Skip = true) {
+// The trace's picture, Width pixels wide.
+QImage Render(TWaveForm& Trace, int Width, int64_t Span, int64_t Start, bool Skip = true) {
   TestApp();
-  QImage image(Trace.TraceWidth, Trace.TraceHeight, QImage::Format_RGB32);
+  QImage image(Width, Trace.Height, QImage::Format_RGB32);
   TQtTraceCanvas canvas(image, QApplication::font());
   TTraceRenderer r;
   r.SkipDense = Skip;
@@ -48,9 +49,8 @@ std::pair<int, int> Extent(const QImage& I, int Y, QRgb C) {
 TEST(RenderImage, SignalLevelLinesLieOnTheirRows) {
   TWaveFormList list;
   TWaveForm* t = list.AddSignal();  // 40 pixels high: high line 6, low line 32
-  t->SetWidth(100);
   t->Data->RunEnds = {49, 99};
-  const QImage img = Render(*t, 100, 0);
+  const QImage img = Render(*t, 100, 100, 0);
   EXPECT_EQ(Extent(img, 32, Blue), std::make_pair(0, 49));   // low until 49
   EXPECT_EQ(Extent(img, 6, Blue), std::make_pair(49, 99));   // then high
   for (int y = 7; y < 32; ++y) EXPECT_EQ(img.pixel(49, y), Blue) << y;  // the edge
@@ -61,13 +61,12 @@ TEST(RenderImage, SignalLevelLinesLieOnTheirRows) {
 TEST(RenderImage, DenseRunsShowAsAGrayBlockBetweenTheLevelLines) {
   TWaveFormList list;
   TWaveForm* t = list.AddSignal();
-  t->SetWidth(400);
   std::vector<int64_t> ends{100};
   for (int i = 1; i <= 1000; ++i) ends.push_back(100 + i / 10);  // 1000 transitions in 100 columns
   ends.push_back(300);
   ends.push_back(400);
   t->Data->RunEnds = ends;
-  const QImage img = Render(*t, 400, 0);
+  const QImage img = Render(*t, 400, 400, 0);
   for (int y : {7, 20, 31}) {
     EXPECT_EQ(Extent(img, y, Gray), std::make_pair(100, 199)) << y;
   }
@@ -89,10 +88,9 @@ TEST(RenderImage, BusLabelIsDrawnOnlyWhenItFits) {
     auto decoder = std::make_unique<TTextDecoder>();
     decoder->Text = "WWWWWW";
     bus->Decoder = std::move(decoder);
-    bus->SetWidth(400);
     bus->Data->RunEnds = {c.Segment, 400'000};
     bus->Data->BusValues = {1, 2};
-    const QImage img = Render(*bus, 400, 0);
+    const QImage img = Render(*bus, 400, 400, 0);
     // Text pixels are black; the hexagon is blue.
     int black = 0;
     for (int x = 3; x < c.Segment - 3; ++x)
@@ -105,15 +103,14 @@ TEST(RenderImage, BusLabelIsDrawnOnlyWhenItFits) {
 TEST(RenderImage, SelectionAndHiddenTrace) {
   TWaveFormList list;
   TWaveForm* t = list.AddSignal();
-  t->SetWidth(100);
   t->Data->RunEnds = {10};
   t->SetSelection(true, 1'020, 1'060);  // after all data
-  QImage img = Render(*t, 100, 1'000);
+  QImage img = Render(*t, 100, 100, 1'000);
   // The checkerboard turns every other white pixel gray inside the mark.
   EXPECT_NE(img.pixel(22, 8), img.pixel(23, 8));
   EXPECT_EQ(img.pixel(10, 20), White);
   t->Visible = false;
-  img = Render(*t, 100, 1'000);
+  img = Render(*t, 100, 100, 1'000);
   EXPECT_TRUE(img.pixel(22, 8) == White && img.pixel(23, 8) == White) << "no mark on a hidden trace";
   int dark = 0;
   for (int y = 0; y < 39; ++y)
@@ -124,7 +121,6 @@ TEST(RenderImage, SelectionAndHiddenTrace) {
 TEST(RenderImage, SkippingGivesTheSamePictureAsTheFullScan) {
   TWaveFormList list;
   TWaveForm* t = list.AddSignal();
-  t->SetWidth(1600);
   std::mt19937 rng(3);
   int64_t time = 0;
   std::vector<int64_t> ends;
@@ -132,7 +128,7 @@ TEST(RenderImage, SkippingGivesTheSamePictureAsTheFullScan) {
   t->Data->RunEnds = ends;
   for (int64_t span : {time, time / 37, int64_t{1'000'000}, int64_t{1}}) {
     const int64_t start = time / 3;
-    EXPECT_EQ(Render(*t, span, start, true), Render(*t, span, start, false)) << span;
+    EXPECT_EQ(Render(*t, 1600, span, start, true), Render(*t, 1600, span, start, false)) << span;
   }
 }
 
@@ -152,23 +148,22 @@ TEST(RenderImage, EditDragPreviewShowsTheOutcome) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TWaveFormList list;
+    TTraceLayout layout{list};
     TWaveForm* t = list.AddSignal();
-    t->SetWidth(100);
     t->Data->RunEnds = {20, 40, 60, 80};
     t->EditMode = c.Mode;
-    t->HitRun = 1;  // the high run ending at 40
-    t->DragStart(c.Hit);
-    t->DragMove(c.Hit == ehEdge ? 0 : t->Top + t->LowY, c.DragTime);
+    layout.StartDrag(*t, c.Hit, 1);  // the high run ending at 40
+    const TTraceRow row = layout.Row(0);
+    layout.EditDragMove(c.Hit == ehEdge ? 0 : row.Top + row.LowY, c.DragTime);
     TTraceRenderer r;
-    const TDragPreview drag = DragPreviewOf(*t);
+    const TDragPreview drag = DragPreviewOf(layout, *t);
     ASSERT_TRUE(drag.Dragging);
-    QImage preview(100, t->TraceHeight, QImage::Format_RGB32);
+    QImage preview(100, t->Height, QImage::Format_RGB32);
     {
       TQtTraceCanvas canvas(preview, QApplication::font());
       r.Render(*t, canvas, 100, 0, &drag);
     }
-    t->DragEnd();
-    t->Dragging = false;
-    EXPECT_EQ(preview, Render(*t, 100, 0));
+    layout.EndEditDrag();
+    EXPECT_EQ(preview, Render(*t, 100, 100, 0));
   }
 }

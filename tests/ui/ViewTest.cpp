@@ -155,9 +155,10 @@ TEST(View, InsertKeyTogglesTheKeyboardMode) {
 TEST(View, PaintsRowsAtTheirPlacesAndFollowsTheGridsTopRow) {
   TPageFixture f(12, 600, 300);
   TWaveFormList& traces = f.Page.Doc.Traces;
+  const TTraceLayout& layout = f.Page.Doc.Layout;
   ASSERT_EQ(f.Page.NamesGrid->rowCount(), 12);
-  EXPECT_EQ(traces[1]->Top, traces[0]->TraceHeight);
-  EXPECT_EQ(traces[0]->TraceHeight, f.Page.NamesGrid->rowHeight(0)) << "a trace is as tall as its row";
+  EXPECT_EQ(layout.Row(1).Top, traces[0]->Height);
+  EXPECT_EQ(traces[0]->Height, f.Page.NamesGrid->rowHeight(0)) << "a trace is as tall as its row";
   EXPECT_TRUE(f.View.verticalScrollBar()->isEnabled());
 
   auto paint = [&] {
@@ -167,7 +168,7 @@ TEST(View, PaintsRowsAtTheirPlacesAndFollowsTheGridsTopRow) {
     return img;
   };
   QImage img = paint();
-  const int rowH = traces[0]->TraceHeight;
+  const int rowH = traces[0]->Height;
   // Separator of row 0 on its bottom pixel row; white below all rows.
   EXPECT_EQ(img.pixel(10, rowH - 1), qRgb(0xC0, 0xC0, 0xC0));
   f.View.RowDown();

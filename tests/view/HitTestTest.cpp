@@ -10,6 +10,7 @@ namespace {
 struct THitFixture {
   TTimeBase Tb;
   TWaveFormList Traces;
+  TTraceLayout Layout{Traces};
   TCursorList Cursors;
   TCommentList Comments;
   TCursor Marker;
@@ -19,9 +20,8 @@ struct THitFixture {
     Tb.ViewStart = 0;
     Tb.ViewSpan = 1'000'000;
     Tb.ClientWidth = 1000;
-    for (int i = 0; i < 3; ++i) Traces.AddSignal()->SetHeight(31);
-    Traces.Relayout();
-    Traces.SetSize(1000, 0, false);
+    for (int i = 0; i < 3; ++i) Traces.AddSignal()->Height = 31;
+    Layout.SetSize(1000, 0, false);
     Cursors.Add("A", 0, 0, 500'000);
     Cursors.Add("B", 0, 0, 502'000);
     Comments.Add("Note", nullptr, 700'000, 40);
@@ -29,7 +29,7 @@ struct THitFixture {
     Marker.Time = 250'000;
   }
   THit At(int X, int Y, TWFEditorMode Mode = amSelect) {
-    return HitTest(X, Y, G, Mode, Tb, Traces, Cursors, Comments, Marker);
+    return HitTest(X, Y, G, Mode, Tb, Layout, Cursors, Comments, Marker);
   }
 };
 

@@ -71,7 +71,7 @@ std::vector<std::string> Starting(const std::vector<std::string>& Calls, const s
 
 std::vector<std::string> Draw(TWaveForm& Trace, int Width, int64_t Span, int64_t Start, bool Skip,
                               const TDragPreview* Drag = nullptr) {
-  TRecordingCanvas canvas(Width, Trace.TraceHeight);
+  TRecordingCanvas canvas(Width, Trace.Height);
   TTraceRenderer r;
   r.SkipDense = Skip;
   r.Render(Trace, canvas, Span, Start, Drag);
@@ -130,7 +130,6 @@ TEST(TraceRenderer, SkippingDenseRunsDrawsExactlyWhatTheFullScanDraws) {
   };
   for (TWaveForm* trace : {signal, bus}) {
     for (int width : {1600, 333, 7}) {
-      trace->SetWidth(width);
       for (const auto& w : windows) {
         trace->Data->SourcesChanged = false;
         EXPECT_EQ(Draw(*trace, width, w.Span, w.Start, true), Draw(*trace, width, w.Span, w.Start, false))
@@ -332,13 +331,12 @@ TEST(TraceRenderer, AnalogBusColumnsOfManyRunsCoverTheSamePixels) {
   drag.DragTime = drag.RangeStart + 5;
   drag.DragY = 10;
   for (int width : {1600, 97}) {
-    bus->SetWidth(width);
     for (int64_t span : {last, last / 50, int64_t{20'000}})
       for (const TDragPreview* d : {static_cast<const TDragPreview*>(nullptr), static_cast<const TDragPreview*>(&drag)}) {
         bus->Data->SourcesChanged = false;
         const auto skipping = Draw(*bus, width, span, last / 3, true, d);
         const auto full = Draw(*bus, width, span, last / 3, false, d);
-        EXPECT_EQ(Rasterize(skipping, width, bus->TraceHeight), Rasterize(full, width, bus->TraceHeight))
+        EXPECT_EQ(Rasterize(skipping, width, bus->Height), Rasterize(full, width, bus->Height))
             << "width " << width << " span " << span << (d ? " dragging" : "");
         if (span == last && !d) {
           EXPECT_LT(skipping.size(), full.size() / 10);

@@ -78,8 +78,8 @@ void TAnalyser::DrawCaret(QPainter& Painter, int VOffset) {
   const TTimeBase& tb = Doc.TimeBase;
   if (Mode != amEdit || Doc.CaretRow < 0 || Doc.CaretRow >= Doc.Traces.Count()) return;
   if (Doc.CaretTime < tb.ViewStart || Doc.CaretTime > SaturatingAdd(tb.ViewStart, tb.ViewSpan)) return;
-  const TWaveForm* row = Doc.Traces[Doc.CaretRow];
-  Painter.fillRect(tb.TimeToX(Doc.CaretTime), row->Top - VOffset, 2, row->TraceHeight, Qt::black);
+  const TTraceRow row = Doc.Layout.Row(Doc.CaretRow);
+  Painter.fillRect(tb.TimeToX(Doc.CaretTime), row.Top - VOffset, 2, row.Height, Qt::black);
 }
 
 void TAnalyser::CenterOnMouse() {
@@ -129,20 +129,18 @@ void TAnalyser::SyncRowsFromGrid() {
   if (Grid->rowCount() != traces.Count()) Grid->setRowCount(traces.Count());
   Grid->LayoutSync = sync;
   for (int i = 0; i < traces.Count(); ++i) traces.SetTraceHeight(i, Grid->RowHeight(i) + 1);
-  traces.Relayout();
 }
 
 void TAnalyser::SyncGridFromTraces() {
   if (!Grid) return;
-  TWaveFormList& traces = Doc.Traces;
+  const TWaveFormList& traces = Doc.Traces;
   Grid->LayoutSync = false;
   Grid->setUpdatesEnabled(false);
   Grid->setRowCount(traces.Count());
-  for (int i = 0; i < traces.Count(); ++i) Grid->SetRowHeight(i, traces[i]->TraceHeight - 1);
+  for (int i = 0; i < traces.Count(); ++i) Grid->SetRowHeight(i, traces[i]->Height - 1);
   Grid->setUpdatesEnabled(true);
   Grid->LayoutSync = true;
-  traces.Relayout();
-  traces.SetSize(ClientWidth(), 0, false);
+  Doc.Layout.SetSize(ClientWidth(), 0, false);
 }
 
 void TAnalyser::UpdateHScrollBar() {
@@ -253,28 +251,31 @@ void TAnalyser::PaintView(QPainter& Painter) {
     std::erase_if(Pictures, [&](const auto& p) { return !ids.count(p.first); });
   }
 
+  const TTraceLayout& layout = Doc.Layout;
+  const std::vector<TTraceRow> rows = layout.Rows();
   for (int i = 0; i < traces.Count(); ++i) {
     TWaveForm* t = traces[i];
-    const int top = t->Top - voffset;
-    if (top >= height || top + t->TraceHeight <= 0) continue;  // rows out of sight are not drawn
+    const TTraceRow& row = rows[i];
+    const int top = row.Top - voffset;
+    if (top >= height || top + row.Height <= 0) continue;  // rows out of sight are not drawn
     TTracePicture& pic = Pictures[t->Id];
-    if (pic.Image.width() != t->TraceWidth || pic.Image.height() != t->TraceHeight) {
-      pic.Image = QImage(std::max(t->TraceWidth, 1), std::max(t->TraceHeight, 1), QImage::Format_RGB32);
+    if (pic.Image.width() != row.Width || pic.Image.height() != row.Height) {
+      pic.Image = QImage(std::max(row.Width, 1), std::max(row.Height, 1), QImage::Format_RGB32);
       pic.Image.fill(ToQColor(t->BackColor));
       pic.Stale = true;
     }
     // A zero span leaves the pictures as they were.
-    const TPictureKey key = KeyOf(*t, tb);
+    const TPictureKey key = KeyOf(*t, layout.DragOf(*t), tb);
     if (tb.ViewSpan != 0 && (pic.Stale || !(pic.Key == key))) {
       TQtTraceCanvas canvas(pic.Image, font());
-      const TDragPreview drag = DragPreviewOf(*t);
+      const TDragPreview drag = DragPreviewOf(layout, *t);
       pic.Renderer.Render(*t, canvas, tb.ViewSpan, tb.ViewStart, drag.Dragging ? &drag : nullptr);
-      pic.Key = KeyOf(*t, tb);  // decoding in the render may have changed the runs
+      pic.Key = KeyOf(*t, layout.DragOf(*t), tb);  // decoding in the render may have changed the runs
       pic.Stale = false;
     }
-    Painter.drawImage(t->Left, top, pic.Image);
+    Painter.drawImage(row.Left, top, pic.Image);
   }
-  const int below = traces.TotalHeight - voffset;
+  const int below = layout.TotalHeight() - voffset;
   if (below < height) Painter.fillRect(0, std::max(below, 0), width, height - std::max(below, 0), Qt::white);
 
   DrawComments(Painter, voffset);
@@ -283,15 +284,17 @@ void TAnalyser::PaintView(QPainter& Painter) {
   DrawDragFigures(Painter);
 }
 
-TAnalyser::TPictureKey TAnalyser::KeyOf(const TWaveForm& T, const TTimeBase& Tb) {
+TAnalyser::TPictureKey TAnalyser::KeyOf(const TWaveForm& T, const TEditDrag* Drag, const TTimeBase& Tb) {
   TPictureKey k;
   k.Start = Tb.ViewStart;
   k.Span = Tb.ViewSpan;
   k.Runs = T.Data->RunEnds.size();
   k.LastEnd = k.Runs ? T.Data->RunEnds.back() : 0;
-  k.Dragging = T.Dragging;
-  k.DragTime = T.DragTime;
-  k.DragY = T.DragY;
+  if (Drag) {
+    k.Dragging = true;
+    k.DragTime = Drag->Time;
+    k.DragY = Drag->Y;
+  }
   k.Visible = T.Visible;
   k.Selected = T.Selected;
   k.Decode = T.Data->SourcesChanged;
@@ -355,7 +358,7 @@ void TAnalyser::DrawCursors(QPainter& Painter) {
 void TAnalyser::resizeEvent(QResizeEvent* Event) {
   QAbstractScrollArea::resizeEvent(Event);
   Doc.SetViewWidth(ClientWidth());
-  Doc.Traces.SetSize(ClientWidth(), 0, false);
+  Doc.Layout.SetSize(ClientWidth(), 0, false);
   UpdateVScrollBar();
 }
 

@@ -137,7 +137,7 @@ private:
     TPictureKey Key;
     bool Stale = true;
   };
-  static TPictureKey KeyOf(const TWaveForm& Trace, const TTimeBase& Tb);
+  static TPictureKey KeyOf(const TWaveForm& Trace, const TEditDrag* Drag, const TTimeBase& Tb);
 
   // TViewPort
   TViewGeometry Geometry() const override;

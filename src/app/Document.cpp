@@ -356,6 +356,15 @@ void TDocument::SetOrigin(TCursor* Cursor) {
   Notify(dcCursors | dcMeasurements | dcStateList);
 }
 
+void TDocument::SetTextMeasurer(TTextMeasurer* Measurer) {
+  Comments.Measurer = Measurer;
+  MeasureComments();
+}
+
+void TDocument::ReleaseTextMeasurer(const TTextMeasurer* Measurer) {
+  if (Comments.Measurer == Measurer) Comments.Measurer = nullptr;
+}
+
 void TDocument::MeasureComments() {
   for (int i = 0; i < Comments.Count(); ++i) Comments[i]->Measure(Comments.TextMeasurer());
   Notify(dcComments);

@@ -22,6 +22,7 @@
 #include "view/TraceLayout.h"
 #include "view/ViewWindow.h"
 
+class TClipboardService;
 
 class TDocument {
 public:
@@ -59,7 +60,8 @@ public:
   TComment* PressedComment = nullptr;
   // The page's editor mode, as the main window gave it.
   TWFEditorMode Mode = amSelect;
-  // The height a trace made by AddSignal or InsertSignal gets (0: its default).
+  // The height a trace made by AddSignal or InsertSignal gets (0: its
+  // default); see SetNewTraceHeight.
   int NewTraceHeight = 0;
 
   // The views over the document listen here (see TDocumentChange).
@@ -71,6 +73,22 @@ public:
   void SetMode(TWFEditorMode AMode) { Mode = AMode; }
   // The width in pixels of the view over the time window.
   void SetViewWidth(int Pixels) { TimeBase.ClientWidth = Pixels; }
+  // The width in pixels of every trace's row (kept for the next trace while there is none).
+  void SetRowWidth(int Pixels) { Layout.SetSize(Pixels, 0, false); }
+  // The names grid resized a row: the trace's stored height follows. A row's
+  // height is not an edit; the document stays as modified as it was.
+  void SetTraceHeight(int Index, int Height) { Traces.SetTraceHeight(Index, Height); }
+  // The height the view gives a trace made by AddSignal or InsertSignal.
+  void SetNewTraceHeight(int Height) { NewTraceHeight = Height; }
+  // Insert or overwrite: what pastes and edge drags do to the later samples.
+  void SetKeyboardMode(TKeyboardMode Mode) { Traces.SetKeyboardMode(Mode); }
+  // The services the page's widgets lend: the system clipboard for trace
+  // copies, and the measurer of comment texts (every comment is measured
+  // again by it; nullptr goes back to the fixed-width one).
+  void SetClipboard(TClipboardService* Clipboard) { Traces.Clipboard = Clipboard; }
+  void SetTextMeasurer(TTextMeasurer* Measurer);
+  // Ends the lending of Measurer, when it is still the one in use.
+  void ReleaseTextMeasurer(const TTextMeasurer* Measurer);
   // File > New: a new document (Save asks where it goes) with its first signal.
   void StartNewDocument();
   // FileName and the caption made from it (no folder, no extension).
@@ -105,6 +123,7 @@ public:
   // Decodes every bus that asks for it, side by side; the waiting is left to
   // WaitForDecoding when it is set (the program shows progress), else it blocks.
   void DecodeBuses();
+  void SetDecodingWait(std::function<void(TBusDecoding&)> Wait) { WaitForDecoding = std::move(Wait); }
   std::function<void(TBusDecoding&)> WaitForDecoding;
 
   // ---- sample edits of the selected spans, the clipboard and edit drags

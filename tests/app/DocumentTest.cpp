@@ -26,7 +26,7 @@ struct TDocFixture {
   TSubscription Listening;
 
   TDocFixture() {
-    Doc.Traces.Clipboard = &Clipboard;
+    Doc.SetClipboard(&Clipboard);
     for (const TRuns& runs : {TRuns{10, 20, 30, 40}, TRuns{15, 25, 40}, TRuns{5, 40}}) {
       TWaveForm* s = Doc.AddSignal();
       s->Data->RunEnds = runs;

@@ -37,9 +37,9 @@ struct TGestureCore {
   TViewGestures G{Doc, Port};
 
   TGestureCore() {
-    Doc.NewTraceHeight = 31;
+    Doc.SetNewTraceHeight(31);
     for (int i = 0; i < 8; ++i) Doc.AddSignal()->Data->RunEnds = {400'000, 1'000'000};
-    Doc.Layout.SetSize(1000, 0, false);
+    Doc.SetRowWidth(1000);
     Doc.TimeBase.ClientWidth = 1000;
     Doc.Traces.EndTime = 1'000'000;
     Doc.ResetView();

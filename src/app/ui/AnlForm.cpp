@@ -38,7 +38,7 @@ QString Latin1(const std::string& S) { return QString::fromLatin1(S.data(), stat
 
 TAnlForm::TAnlForm(QWidget* Parent, TMeasurementDialogs* SharedMeasureDialogs) : TBasePage(Parent) {
   setWindowTitle("Analyzer Page");
-  Doc.WaitForDecoding = [this](TBusDecoding& Decoding) { WaitForDecodingWithProgress(window(), Decoding); };
+  Doc.SetDecodingWait([this](TBusDecoding& Decoding) { WaitForDecodingWithProgress(window(), Decoding); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -122,7 +122,7 @@ TAnlForm::TAnlForm(QWidget* Parent, TMeasurementDialogs* SharedMeasureDialogs) :
   };
 
   // New traces are as tall as a new row of the names grid.
-  Doc.NewTraceHeight = TNamesGrid::DefaultRowHeight + 1;
+  Doc.SetNewTraceHeight(TNamesGrid::DefaultRowHeight + 1);
   Listen([this](uint32_t Changes) {
     if (Changes & dcLoaded) DocumentLoaded();
   });

@@ -32,9 +32,8 @@ TAnalyser::TAnalyser(TDocument& ADoc, QWidget* Parent) : QAbstractScrollArea(Par
   connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &TAnalyser::HScrollAction);
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TAnalyser::VScrollAction);
 
-  Doc.Traces.Clipboard = &TQtClipboard::Instance();
-  Doc.Comments.Measurer = &Measurer;
-  Doc.MeasureComments();
+  Doc.SetClipboard(&TQtClipboard::Instance());
+  Doc.SetTextMeasurer(&Measurer);
   Doc.SetViewWidth(ClientWidth());
   Listening = Doc.Subscribe([this](uint32_t Changes) { DocumentChanged(Changes); });
 
@@ -51,7 +50,7 @@ TAnalyser::TAnalyser(TDocument& ADoc, QWidget* Parent) : QAbstractScrollArea(Par
 }
 
 TAnalyser::~TAnalyser() {
-  if (Doc.Comments.Measurer == &Measurer) Doc.Comments.Measurer = nullptr;
+  Doc.ReleaseTextMeasurer(&Measurer);
 }
 
 int TAnalyser::ClientWidth() const { return viewport()->width(); }
@@ -111,7 +110,7 @@ void TAnalyser::ToggleKeyboardMode() { SetKeyboardMode(KeyboardMode == emInsert 
 
 void TAnalyser::SetKeyboardMode(TKeyboardMode M) {
   KeyboardMode = M;
-  Doc.Traces.SetKeyboardMode(M);
+  Doc.SetKeyboardMode(M);
   if (OnChangeKeyboardMode) OnChangeKeyboardMode(this, M);
 }
 
@@ -123,12 +122,12 @@ void TAnalyser::ClearView() {
 
 void TAnalyser::SyncRowsFromGrid() {
   if (!Grid) return;
-  TWaveFormList& traces = Doc.Traces;
+  const TWaveFormList& traces = Doc.Traces;
   const bool sync = Grid->LayoutSync;
   Grid->LayoutSync = false;
   if (Grid->rowCount() != traces.Count()) Grid->setRowCount(traces.Count());
   Grid->LayoutSync = sync;
-  for (int i = 0; i < traces.Count(); ++i) traces.SetTraceHeight(i, Grid->RowHeight(i) + 1);
+  for (int i = 0; i < traces.Count(); ++i) Doc.SetTraceHeight(i, Grid->RowHeight(i) + 1);
 }
 
 void TAnalyser::SyncGridFromTraces() {
@@ -140,7 +139,7 @@ void TAnalyser::SyncGridFromTraces() {
   for (int i = 0; i < traces.Count(); ++i) Grid->SetRowHeight(i, traces[i]->Height - 1);
   Grid->setUpdatesEnabled(true);
   Grid->LayoutSync = true;
-  Doc.Layout.SetSize(ClientWidth(), 0, false);
+  Doc.SetRowWidth(ClientWidth());
 }
 
 void TAnalyser::UpdateHScrollBar() {
@@ -358,7 +357,7 @@ void TAnalyser::DrawCursors(QPainter& Painter) {
 void TAnalyser::resizeEvent(QResizeEvent* Event) {
   QAbstractScrollArea::resizeEvent(Event);
   Doc.SetViewWidth(ClientWidth());
-  Doc.Layout.SetSize(ClientWidth(), 0, false);
+  Doc.SetRowWidth(ClientWidth());
   UpdateVScrollBar();
 }
 

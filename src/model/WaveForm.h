@@ -56,9 +56,6 @@ public:
   uint8_t BusDisplay = 0;  // buses: 1 literal, 2 analog
   uint8_t Radix = 0;       // 0 hexadecimal, 1 decimal, 2 binary
   TKeyboardMode EditMode = emOver;
-  // The run HoverValueText speaks of. The view keeps its own hover run in its
-  // layout; this one is only for callers that ask the trace directly.
-  int32_t HoverRun = 0;
   TWaveFormData* Data = nullptr;  // owned by the list's DataList
   std::unique_ptr<TBusDecoder> Decoder;
   // Stable identity of the trace within its list; undo records refer to it.
@@ -77,7 +74,6 @@ public:
   int64_t RunEndTime(int32_t Run) const;
   int64_t RunDuration(int32_t Run) const;
   std::string RunValueText(int32_t Run) const;
-  std::string HoverValueText() const { return RunValueText(HoverRun); }
   static std::string BinaryText(int Digits, uint64_t Value);
 
   // Decodes the bus again when its store asks for it; every user of a bus's

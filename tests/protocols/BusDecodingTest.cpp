@@ -77,9 +77,8 @@ TEST(BusDecoding, DecodeIfChangedDecodesOnlyWhenAsked) {
   ASSERT_EQ(bus->Data->RunCount(), 5);
   EXPECT_EQ(bus->RunText(2), "C: A0h");
   bus->Radix = 1;
-  EXPECT_EQ(bus->HoverValueText(), "");  // run 0 is idle
-  bus->HoverRun = 2;
-  EXPECT_EQ(bus->HoverValueText(), "C: 160");
+  EXPECT_EQ(bus->RunValueText(0), "");  // run 0 is idle
+  EXPECT_EQ(bus->RunValueText(2), "C: 160");
 
   bus->Data->RunEnds.clear();
   bus->Data->BusValues.clear();

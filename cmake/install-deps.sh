@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   clang libclang-rt-14-dev
-  libsigrok-dev sigrok-firmware-fx2lafw sigrok-cli xvfb xauth
+  libsigrok-dev libsigrokdecode-dev sigrok-firmware-fx2lafw sigrok-cli xvfb xauth
   fonts-dejavu-core
 )
 

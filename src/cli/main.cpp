@@ -16,6 +16,7 @@
 #include "Version.h"
 #include "app/Document.h"
 #include "cli/BusCommands.h"
+#include "cli/LibraryDecode.h"
 #include "app/SampleDocuments.h"
 #include "capture/CaptureJob.h"
 #include "capture/SigrokDevice.h"
@@ -37,6 +38,7 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  info FILE                           pages, end times and traces of a document\n"
     "  decode FILE [--page N] [--bus NAME] the decoded runs of the buses\n"
+    "  decode FILE -P SPEC [-A ROWS]       decode with the protocol decoder library\n"
     "  export FILE [--page N] [-o OUT]     the state list of a page as text\n"
     "  convert IN OUT [--page N]           between .olm, .vcd and .sr, chosen by extension\n"
     "  samples DIR                         write the five sample documents into DIR\n"
@@ -63,7 +65,8 @@ constexpr const char* kDecodeHelp =
     "run: start time in ps, end time in ps, the item code as 8 hexadecimal digits and\n"
     "the run's text in hexadecimal radix. Idle runs are included.\n"
     "With --format csv: a header line, then one CSV line per decoded item (idle stretches\n"
-    "left out): page, bus, start and end time in ps, item code, text.\n";
+    "left out): page, bus, start and end time in ps, item code, text.\n"
+    "With -P SPEC: the protocol decoder library's decoders; see 'olm decode -P x --help'.\n";
 
 constexpr const char* kConvertHelp =
     "Usage: olm convert IN OUT [--page N] [--rate FREQ]\n"
@@ -472,6 +475,7 @@ int main(int argc, char** argv) {
   if (command == "samples") return Samples(argc, argv);
   if (command == "capture") return Capture(argc, argv);
   if (command == "bus") return BusCommand(argc, argv);
+  if (command == "decode" && WantsLibraryDecode(argc, argv)) return LibraryDecode(argc, argv);
   if (command == "protocols") return ProtocolsCommand(argc, argv);
   for (const auto& c : commands) {
     if (command != c.Name) continue;

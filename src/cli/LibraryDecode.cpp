@@ -1,0 +1,288 @@
+#include "cli/LibraryDecode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Document.h"
+#include "file/DecodedCsv.h"
+#include "file/DocumentFile.h"
+#include "file/FileTypes.h"
+#include "protocols/SrdFeed.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: olm decode FILE -P SPEC [-A ROWS] [--page N] [--format text|csv] [--library]\n"
+    "\n"
+    "Decodes the signals of FILE (.olm, .vcd or .sr) with the protocol decoder library, as\n"
+    "sigrok-cli does, and prints each annotation as 'DECODER-1: TEXT' in the order the\n"
+    "decoders emit them; the file is not changed.\n"
+    "  -P  decoders separated by ',', each stacked on the one before, each with\n"
+    "      ':key=value' for a line (the decoder's channel id and a trace name or channel\n"
+    "      number) or an option, e.g. -P i2c:scl=SCL:sda=SDA,eeprom24xx\n"
+    "  -A  the annotations shown: DECODER for all of its classes, DECODER=ROW:CLASS for\n"
+    "      some rows or classes, several separated by ','; without -A every decoder's\n"
+    "  --format csv  one line per annotation: page, decoder, start and end in ps, the class\n"
+    "      as 8 hexadecimal digits, the text\n"
+    "  --library  the library's decoders also where a built-in decoder would answer\n"
+    "Run 'olm protocols' for the built-in decoders; the library's are listed by sigrok-cli -L.\n";
+
+struct TSpec {
+  std::string Id;
+  std::vector<std::pair<std::string, std::string>> Pairs;
+};
+
+std::vector<std::string> Split(const std::string& Text, char Separator) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (true) {
+    const size_t at = Text.find(Separator, from);
+    out.push_back(Text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) return out;
+    from = at + 1;
+  }
+}
+
+bool ParseStack(const std::string& Text, std::vector<TSpec>& Stack, std::string& Error) {
+  for (const std::string& part : Split(Text, ',')) {
+    const std::vector<std::string> fields = Split(part, ':');
+    TSpec spec{fields[0], {}};
+    if (spec.Id.empty()) {
+      Error = "a decoder without a name in '" + Text + "'";
+      return false;
+    }
+    for (size_t i = 1; i < fields.size(); ++i) {
+      const size_t eq = fields[i].find('=');
+      if (eq == std::string::npos || eq == 0) {
+        Error = "expected key=value, not '" + fields[i] + "'";
+        return false;
+      }
+      spec.Pairs.emplace_back(fields[i].substr(0, eq), fields[i].substr(eq + 1));
+    }
+    Stack.push_back(spec);
+  }
+  return true;
+}
+
+// The classes shown of each decoder of the stack, by position; all when a
+// decoder is named alone, none of a decoder -A leaves out.
+bool ParseShown(const std::string& Text, const std::vector<TSrdStackEntry>& Stack,
+                std::vector<std::set<int>>& Shown, std::string& Error) {
+  Shown.assign(Stack.size(), {});
+  for (const std::string& part : Split(Text, ',')) {
+    const size_t eq = part.find('=');
+    const std::string id = part.substr(0, eq);
+    const auto at = std::find_if(Stack.begin(), Stack.end(), [&](const TSrdStackEntry& E) { return E.Id == id; });
+    if (at == Stack.end()) {
+      Error = "-A names '" + id + "', which is not in the stack";
+      return false;
+    }
+    const TSrdDecoder& decoder = *FindSrdDecoder(id);
+    std::set<int>& shown = Shown[static_cast<size_t>(at - Stack.begin())];
+    if (eq == std::string::npos) {
+      for (size_t c = 0; c < decoder.Annotations.size(); ++c) shown.insert(static_cast<int>(c));
+      continue;
+    }
+    // A class by its id, else a row (uart's "rx-data" names both: the class wins).
+    for (const std::string& name : Split(part.substr(eq + 1), ':')) {
+      bool found = false;
+      for (size_t c = 0; c < decoder.Annotations.size(); ++c)
+        if (decoder.Annotations[c].first == name) {
+          shown.insert(static_cast<int>(c));
+          found = true;
+        }
+      for (const TSrdRow& row : decoder.Rows)
+        if (!found && row.Id == name) {
+          shown.insert(row.Classes.begin(), row.Classes.end());
+          found = true;
+        }
+      if (!found) {
+        Error = id + " has no annotation row or class '" + name + "'";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A trace by name, else by channel number.
+const TWaveForm* LineNamed(const TWaveFormList& Traces, const std::string& Name) {
+  for (int i = 0; i < Traces.Count(); ++i)
+    if (!Traces[i]->IsBus() && Traces[i]->Data->Name == Name) return Traces[i];
+  char* end = nullptr;
+  const long number = std::strtol(Name.c_str(), &end, 10);
+  if (Name.empty() || *end) return nullptr;
+  for (int i = 0; i < Traces.Count(); ++i)
+    if (!Traces[i]->IsBus() && Traces[i]->Data->Channel == number) return Traces[i];
+  return nullptr;
+}
+
+int UsageError(const std::string& Error) {
+  std::cerr << "olm: " << Error << "\n\n" << kHelp;
+  return 2;
+}
+
+}  // namespace
+
+bool WantsLibraryDecode(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i)
+    if (!std::strcmp(argv[i], "-P")) return true;
+  return false;
+}
+
+namespace {
+
+struct TDecodeArgs {
+  std::string File, Stack, Shown, Format = "text";
+  int Page = 1;
+  bool Help = false;
+  std::string Error;
+};
+
+TDecodeArgs ParseDecodeArgs(int argc, char** argv) {
+  TDecodeArgs a;
+  for (int i = 2; i < argc && a.Error.empty(); ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      a.Help = true;
+      return a;
+    }
+    if (arg == "--library") continue;
+    const bool takesValue = arg == "-P" || arg == "-A" || arg == "--page" || arg == "--format";
+    if (!takesValue) {
+      if (!arg.empty() && arg[0] == '-')
+        a.Error = "unknown option '" + arg + "'";
+      else if (!a.File.empty())
+        a.Error = "too many arguments";
+      a.File = arg;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      a.Error = "missing value after " + arg;
+      break;
+    }
+    const std::string value = argv[++i];
+    if (arg == "-P") a.Stack = value;
+    if (arg == "-A") a.Shown = value;
+    if (arg == "--format") a.Format = value;
+    if (arg == "--page") {
+      char* end = nullptr;
+      const long n = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end || n < 1 || n > 1'000'000) a.Error = "invalid page number '" + value + "'";
+      a.Page = static_cast<int>(n);
+    }
+  }
+  if (a.Error.empty() && a.File.empty()) a.Error = "missing file";
+  if (a.Error.empty() && a.Format != "text" && a.Format != "csv") a.Error = "unknown format '" + a.Format + "'";
+  return a;
+}
+
+// The library's stack from the parsed spec: the bottom decoder's channel keys
+// pick lines of Traces (appended to Lines), every other key is an option.
+std::string MakeStack(const std::vector<TSpec>& Specs, const TWaveFormList& Traces,
+                      std::vector<TSrdStackEntry>& Stack, std::vector<const TRunEnds*>& Lines) {
+  for (size_t level = 0; level < Specs.size(); ++level) {
+    const TSrdDecoder* decoder = FindSrdDecoder(Specs[level].Id);
+    if (!decoder) return "unknown decoder '" + Specs[level].Id + "'";
+    TSrdStackEntry entry{decoder->Id, {}, {}};
+    for (const auto& [key, value] : Specs[level].Pairs) {
+      const bool channel =
+          level == 0 && std::any_of(decoder->Channels.begin(), decoder->Channels.end(),
+                                    [&](const TSrdChannel& C) { return C.Id == key; });
+      if (!channel) {
+        entry.Options[key] = value;
+        continue;
+      }
+      const TWaveForm* trace = LineNamed(Traces, value);
+      if (!trace) return "no signal named '" + value + "' for " + key;
+      entry.Channels[key] = static_cast<int>(Lines.size());
+      Lines.push_back(&trace->Data->RunEnds);
+    }
+    Stack.push_back(entry);
+  }
+  return {};
+}
+
+}  // namespace
+
+int LibraryDecode(int argc, char** argv) {
+  const TDecodeArgs a = ParseDecodeArgs(argc, argv);
+  if (a.Help) {
+    std::cout << kHelp;
+    return 0;
+  }
+  if (!a.Error.empty()) return UsageError(a.Error);
+  const std::string& file = a.File;
+  const int page = a.Page;
+
+  std::string error;
+  SrdDecoders(&error);
+  if (!error.empty()) {
+    std::cerr << "olm: " << error << "\n";
+    return 1;
+  }
+  std::vector<TSpec> specs;
+  if (!ParseStack(a.Stack, specs, error)) return UsageError(error);
+
+  // The document: a page of an .olm file, or the signals of a dump or session.
+  TDocumentCollection docs;
+  TDocument* doc = nullptr;
+  if (FileTypeOf(file) == ftOlm) {
+    if (const std::string e = LoadOLMFile(file, docs); !e.empty()) {
+      std::cerr << e << "\n";
+      return 1;
+    }
+    if (static_cast<size_t>(page) > docs.Pages.size()) {
+      std::cerr << "olm: the document has no page " << page << "\n";
+      return 2;
+    }
+    doc = docs.Pages[page - 1].get();
+  } else if (IsCaptureFile(file)) {
+    doc = docs.CreatePage();
+    std::string warnings;
+    if (const std::string e = ReadCaptureFile(file, *doc, warnings); !e.empty()) {
+      std::cerr << "olm: " << e << "\n";
+      return 1;
+    }
+  } else {
+    return UsageError("unknown file type '." + FileExtension(file) + "'");
+  }
+
+  std::vector<TSrdStackEntry> stack;
+  std::vector<const TRunEnds*> lines;
+  if (std::string e = MakeStack(specs, doc->Traces, stack, lines); !e.empty()) return UsageError(e);
+  std::vector<std::set<int>> shown;
+  if (!a.Shown.empty() && !ParseShown(a.Shown, stack, shown, error)) return UsageError(error);
+
+  const TSampleClock clock = ChooseSampleClock(lines, doc->SampleRate);
+  if (const std::string note = SampleClockNote(clock); !note.empty()) std::cerr << "olm: " << note << "\n";
+
+  const bool csv = a.Format == "csv";
+  if (csv) std::fputs(DecodedCsvHeader, stdout);
+  auto take = [&](const TSrdAnnotation& A) {
+    if (!shown.empty() && !shown[static_cast<size_t>(A.Level)].count(A.Class)) return;
+    const std::string inst = stack[static_cast<size_t>(A.Level)].Id + "-1";
+    const std::string text = A.Texts.empty() ? std::string() : A.Texts[0];
+    if (!csv) {
+      std::printf("%s: %s\n", inst.c_str(), text.c_str());
+      return;
+    }
+    const int64_t start = clock.TimeOf(A.Start);
+    const int64_t end = A.End > A.Start ? clock.TimeOf(A.End) - 1 : start;
+    std::printf("%d,%s,%lld,%lld,%08X,%s\r\n", page, CsvField(inst).c_str(), static_cast<long long>(start),
+                static_cast<long long>(end),
+                static_cast<unsigned>(A.Class), CsvField(text).c_str());
+  };
+  error = DecodeWithLibrary(stack, lines, clock, take);
+  if (!error.empty()) {
+    std::cerr << "olm: " << error << "\n";
+    return 1;
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}

@@ -44,7 +44,7 @@ private:
 
 TWaveForm* MakeBus(TWaveFormList& List, const char* Name, const std::vector<TWaveForm*>& Sources) {
   TWaveForm* bus = List.AddBusTrace();
-  bus->Decoder = ProtocolRegistry().FindByName(Name)->CreateForBus(nullptr, bus);
+  bus->Decoder = ProtocolRegistry().FindByName(Name)->CreateForBus(bus);
   bus->Data->Sources = Sources;
   return bus;
 }

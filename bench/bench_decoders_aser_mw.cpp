@@ -103,7 +103,7 @@ std::vector<std::vector<int64_t>> MicrowireLines() {
 void Attach(TWaveForm* Bus, const char* Name) {
   Bus->Data->RunEnds = {};
   Bus->Data->BusValues = {};
-  Bus->Decoder = ProtocolRegistry().FindByName(Name)->CreateForBus(nullptr, Bus);
+  Bus->Decoder = ProtocolRegistry().FindByName(Name)->CreateForBus(Bus);
   if (auto* d = dynamic_cast<TASerProt*>(Bus->Decoder.get())) {
     d->BaudRate = 115200;
     d->DataBits = 8;

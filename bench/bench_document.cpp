@@ -27,7 +27,7 @@ void AddBus(TDocument& Doc, const char* Name, std::vector<TWaveForm*> Sources) {
   TWaveForm* bus = Doc.Traces.AddBusTrace();
   TProtocol* proto = nullptr;
   ProtocolRegistry().FindByName(Name, proto);
-  bus->Decoder = proto->CreateForBus(nullptr, bus);
+  bus->Decoder = proto->CreateForBus(bus);
   bus->Data->Sources = std::move(Sources);
 }
 

@@ -27,7 +27,7 @@ TWaveForm* AddBus(TDocument& Doc, const char* Name, const char* Protocol, std::v
   TWaveForm* bus = Doc.Traces.AddBusTrace();
   bus->Data->Name = Name;
   TProtocol* proto = nullptr;
-  if (ProtocolRegistry().FindByName(Protocol, proto)) bus->Decoder = proto->CreateForBus(nullptr, bus);
+  if (ProtocolRegistry().FindByName(Protocol, proto)) bus->Decoder = proto->CreateForBus(bus);
   bus->Data->Sources = std::move(Sources);
   bus->Data->SourcesChanged = true;
   return bus;

@@ -514,7 +514,7 @@ std::string TDocument::HandOverCapture(const uint8_t* Buffer, size_t Size, doubl
   Traces.EndTime = Traces.ComputeEndTime();
   // Rate is in MHz; kept when it is a whole number of Hz.
   const double hz = std::round(Rate * 1e6);
-  SampleRate = hz >= 1 && hz <= 1e12 && std::fabs(Rate * 1e6 - hz) < 1e-3 ? static_cast<uint64_t>(hz) : 0;
+  Traces.SampleRate = hz >= 1 && hz <= 1e12 && std::fabs(Rate * 1e6 - hz) < 1e-3 ? static_cast<uint64_t>(hz) : 0;
   DecodeBuses();
   // The old steps describe samples that are gone.
   EditHistory.Reset(EditHistory.Capacity);

@@ -46,9 +46,6 @@ public:
 
   std::string FileName;
   std::string Caption;
-  // The rate in Hz of the capture or session the samples came from (0: not
-  // known); a session is written back at it when every edge lies on its samples.
-  uint64_t SampleRate = 0;
   bool Modified = false;
   bool IsNew = true;
   bool Selection = false;  // some trace holds a selected span

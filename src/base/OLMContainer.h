@@ -31,6 +31,9 @@ enum TOLMCompKind : uint8_t {
   ckStateListColumn = 10,
   // The rate the samples were taken at; readers that do not know it skip it.
   ckSampleRate = 11,
+  // A bus's decoder of the protocol decoder library: its settings as text.
+  // Readers that do not know it skip it, and the bus stays without decoder.
+  ckLibraryBus = 12,
 };
 
 struct TOLMFileCompID {

@@ -260,7 +260,7 @@ int LibraryDecode(int argc, char** argv) {
   std::vector<std::set<int>> shown;
   if (!a.Shown.empty() && !ParseShown(a.Shown, stack, shown, error)) return UsageError(error);
 
-  const TSampleClock clock = ChooseSampleClock(lines, doc->SampleRate);
+  const TSampleClock clock = ChooseSampleClock(lines, doc->Traces.SampleRate);
   if (const std::string note = SampleClockNote(clock); !note.empty()) std::cerr << "olm: " << note << "\n";
 
   const bool csv = a.Format == "csv";

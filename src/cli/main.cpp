@@ -199,7 +199,7 @@ int Info(const TArgs& a) {
     TDocument& doc = *docs.Pages[p];
     std::cout << "page " << p + 1 << ": " << doc.Caption << "\n";
     std::cout << "end time: " << Norm(doc.Traces.EndTime) << "\n";
-    if (doc.SampleRate) std::cout << "sample rate: " << SampleRateText(doc.SampleRate) << "\n";
+    if (doc.Traces.SampleRate) std::cout << "sample rate: " << SampleRateText(doc.Traces.SampleRate) << "\n";
     for (int i = 0; i < doc.Traces.Count(); ++i) {
       const TWaveForm& t = *doc.Traces[i];
       std::cout << i << "\t" << t.Data->Name << "\t" << (t.IsBus() ? "bus" : "signal") << "\t" << t.Data->Channel

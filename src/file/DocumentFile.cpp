@@ -110,6 +110,7 @@ bool LoadFromStream(TDocument& Doc, TStreamReader& Stream, std::string& Error, c
     case ckSignal:
     case ckBus:
     case ckBusProtocol:
+    case ckLibraryBus:
       LoadComponent(Doc.Traces, Stream, Error, Header);
       break;
     case ckCursor:

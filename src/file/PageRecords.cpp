@@ -62,9 +62,9 @@ constexpr uint32_t kSampleRateRecord = 24;
 constexpr uint64_t kMaxSampleRate = 1'000'000'000'000;  // one sample a picosecond
 
 void WriteSampleRate(TStreamWriter& Stream, const TDocument& Doc) {
-  if (Doc.SampleRate == 0 || Doc.SampleRate > kMaxSampleRate) return;
+  if (Doc.Traces.SampleRate == 0 || Doc.Traces.SampleRate > kMaxSampleRate) return;
   TByteWriter w = StartRecord(Stream, ckSampleRate, kSampleRateRecord);
-  w.Put<uint64_t>(Doc.SampleRate);
+  w.Put<uint64_t>(Doc.Traces.SampleRate);
   Stream.PutBlock(w);
 }
 
@@ -79,7 +79,7 @@ void ReadSampleRate(TDocument& Doc, TStreamReader& Stream, std::string& Error, c
     return;
   }
   const uint64_t rate = GetLE<uint64_t>(r.data() + 16);
-  Doc.SampleRate = rate <= kMaxSampleRate ? rate : 0;
+  Doc.Traces.SampleRate = rate <= kMaxSampleRate ? rate : 0;
 }
 
 void WriteCursors(TStreamWriter& Stream, const TDocument& Doc) {

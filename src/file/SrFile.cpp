@@ -372,7 +372,7 @@ std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& War
     if (zip_fread(file.get(), &extra, 1) < 0) return name + ": damaged (" + zip_file_strerror(file.get()) + ")";
   }
   builder.Finish();
-  Doc.SampleRate = rate;
+  Doc.Traces.SampleRate = rate;
 
   if (rateKey == keys.end()) Warnings += "no samplerate in the session: read at the given " + rateText + "\n";
   if (kPsPerSecond % rate != 0)

@@ -18,12 +18,12 @@ struct TSrLimits {
 // Reads a .sr file of format version 1 or 2 into Doc (a fresh document): one
 // signal per logic probe, named after it. Analog channels and probes beyond the
 // sample word are skipped and named in Warnings. RateHz (0: none) is the rate
-// of a session that states none. Doc.SampleRate becomes the session's rate.
+// of a session that states none. Doc.Traces.SampleRate becomes the session's rate.
 // Returns "" or the error text, naming the member at fault.
 std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& Warnings, uint64_t RateHz = 0,
                        const TSrLimits& Limits = TSrLimits{});
 
-// Writes the signals of Doc (buses skipped) at Doc.SampleRate when every run
+// Writes the signals of Doc (buses skipped) at Doc.Traces.SampleRate when every run
 // end lies on its samples, otherwise at the coarsest rate that puts every run
 // end on a sample. Returns "" or the error text; a failure leaves no
 // half-written file.

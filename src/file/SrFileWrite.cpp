@@ -269,9 +269,9 @@ std::string WriteSrFile(const TDocument& Doc, const std::string& Path) {
   // The document's own rate when every run end lies on its samples;
   // otherwise the coarsest grid that holds them: its period divides every
   // run's end + 1 and one second, so its rate is whole Hz.
-  const bool ownRate = Doc.SampleRate > 0 && Doc.SampleRate <= kPsPerSecond;
+  const bool ownRate = Doc.Traces.SampleRate > 0 && Doc.Traces.SampleRate <= kPsPerSecond;
   bool onOwnGrid = ownRate;
-  const TSampleGrid own(ownRate ? Doc.SampleRate : 1);
+  const TSampleGrid own(ownRate ? Doc.Traces.SampleRate : 1);
   uint64_t period = kPsPerSecond;
   uint64_t end = 0;
   for (const TWriteSignal& s : signals) {
@@ -290,7 +290,7 @@ std::string WriteSrFile(const TDocument& Doc, const std::string& Path) {
   uint64_t samples = 0;
   if (onOwnGrid && own.ChangeAt(static_cast<int64_t>(end) - 1, samples) && samples <= kSrMaxWriteSamples) period = 0;
   else samples = end / period;
-  const TSampleGrid grid(period ? kPsPerSecond / period : Doc.SampleRate);
+  const TSampleGrid grid(period ? kPsPerSecond / period : Doc.Traces.SampleRate);
   if (samples > kSrMaxWriteSamples)
     return "The signals need " + std::to_string(samples) + " samples (one per " + std::to_string(period) +
            " ps over " + std::to_string(end) + " ps), more than the " + std::to_string(kSrMaxWriteSamples) + " a session file may hold";

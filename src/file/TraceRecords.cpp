@@ -5,6 +5,7 @@
 
 #include "model/WaveFormList.h"
 #include "protocols/ProtocolRecord.h"
+#include "protocols/SrdProtocol.h"
 
 namespace {
 
@@ -157,6 +158,10 @@ void LoadComponent(TWaveFormList& List, TStreamReader& Stream, std::string& Erro
     // Settings belong to the trace read last; without one they are left
     // unread, and the next header read fails on them.
     if (List.Count() > 0) ReadProtocolRecord(Stream, Error, Header, List[List.Count() - 1]);
+    return;
+  }
+  if (Header.Kind() == ckLibraryBus) {
+    TSrdProtocol::ReadRecord(Stream, Error, Header, List.Count() > 0 ? List[List.Count() - 1] : nullptr);
     return;
   }
   TWaveForm* trace = List.AddSignal();

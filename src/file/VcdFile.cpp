@@ -547,7 +547,7 @@ std::string WriteVcd(const TDocument& Doc, std::ostream& Out) {
   int64_t unit = 1'000'000'000'000;
   // A document whose samples last a power-of-ten unit starts from that unit,
   // so a dump read back has the document's own samples.
-  const uint64_t rate = Doc.SampleRate;
+  const uint64_t rate = Doc.Traces.SampleRate;
   if (rate > 0 && 1'000'000'000'000 % rate == 0) {
     const int64_t period = static_cast<int64_t>(1'000'000'000'000 / rate);
     if (fit(1'000'000'000'000, period) == period) unit = period;

@@ -33,6 +33,10 @@ public:
   std::function<void(TWaveForm*, bool)> OnTraceSelect;
   std::function<void(TWaveFormList*)> OnCopy;
   int64_t EndTime = 0;
+  // The rate in Hz of the capture or session the samples came from (0: not
+  // known); a session is written back at it when every edge lies on its
+  // samples, and the decoder library is fed at it.
+  uint64_t SampleRate = 0;
   TUndoRedoEx* UndoRedo = nullptr;  // the view's edit history; not owned
   TClipboardService* Clipboard = nullptr;  // not owned; without one nothing is copied or pasted
   std::string ClipboardFormat = "CF_OLM_WaveForm";

@@ -19,6 +19,7 @@ enum TProtSetElement : int {
   pgGroup = 6,     // a group entry: listed at the group level, never attached to a bus
   pgASer = 7,
   pgParallel = 8,
+  pgLibrary = 9,   // the decoders of the protocol decoder library
 };
 
 // A set of the numbers 0..255.

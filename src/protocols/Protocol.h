@@ -72,6 +72,11 @@ public:
   // Whether showing the settings preselects lines by name only while none of
   // the lines is chosen (otherwise each line that is not chosen).
   virtual bool PreselectsOnlyAll() const { return false; }
+  // Whether a signal called Signal is the one line parameter Line asks for
+  // when lines are preselected: by default, a signal named exactly so.
+  virtual bool MatchesLineName(const TParamDecl& Line, const std::string& Signal) const {
+    return Signal == Line.Name;
+  }
   // Takes Settings, whose values CheckParams accepts or which were read from a
   // file: the lines become the owner's Sources, the values the decoder's
   // fields (a missing value takes its default).

@@ -72,17 +72,17 @@ void TProtocolChooser::Show() {
 }
 
 void PreselectLines(const TProtocol& Protocol, const std::vector<std::string>& SignalNames, std::vector<int>& Chosen) {
-  std::vector<std::string> names;
+  std::vector<const TParamDecl*> lines;
   for (const TParamDecl& p : Protocol.Params())
-    if (p.Kind == pkLine) names.push_back(p.Name);
-  Chosen.resize(names.size(), -1);
+    if (p.Kind == pkLine) lines.push_back(&p);
+  Chosen.resize(lines.size(), -1);
   bool any = false;
   for (int c : Chosen) any = any || c >= 0;
   if (any && Protocol.PreselectsOnlyAll()) return;
-  for (size_t i = 0; i < names.size(); ++i) {
+  for (size_t i = 0; i < lines.size(); ++i) {
     if (Chosen[i] >= 0) continue;
     for (size_t s = 0; s < SignalNames.size(); ++s)
-      if (SignalNames[s] == names[i]) {
+      if (Protocol.MatchesLineName(*lines[i], SignalNames[s])) {
         Chosen[i] = static_cast<int>(s);
         break;
       }

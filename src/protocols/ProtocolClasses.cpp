@@ -6,6 +6,7 @@
 #include "protocols/ParallelProt.h"
 #include "protocols/ProtGroup.h"
 #include "protocols/SPIProt.h"
+#include "protocols/SrdProtocol.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr TPrefixClass PrefixClasses[] = {
     {"aser", &Make<TASerProt>},
     {"para", &Make<TParallelProt>},
     {"exit", &Make<TProtExit>},
+    {"srd:", &Make<TSrdProtocol>},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "protocols/ProtocolList.h"
 
 #include "protocols/ProtocolClasses.h"
+#include "protocols/SrdProtocol.h"
 
 const std::vector<TProtInfo>& ProtocolTable() {
   // The order is the order of the combo box and of the group lists. Rows 5 and 6
@@ -42,6 +43,9 @@ std::unique_ptr<TProtocol> TProtocolList::CreateFromInfo(const TProtInfo& Info) 
 void TProtocolList::Build() {
   Items.clear();
   for (const TProtInfo& info : ProtocolTable())
+    if (auto p = CreateFromInfo(info)) Items.push_back(std::move(p));
+  // The decoder library's, after a group entry of their own.
+  for (const TProtInfo& info : SrdProtocolTable())
     if (auto p = CreateFromInfo(info)) Items.push_back(std::move(p));
 }
 

@@ -10,6 +10,7 @@ namespace {
 
 using u128 = unsigned __int128;
 constexpr uint64_t kPs = 1'000'000'000'000;
+constexpr uint64_t kMinRunSamples = 8;
 
 // Whether Time is within a picosecond of a sample start of RateHz.
 bool OnRate(int64_t Time, uint64_t RateHz) {
@@ -55,7 +56,21 @@ TSampleClock ChooseSampleClock(const std::vector<const TRunEnds*>& Lines, uint64
       clock.Den = 1;
     }
   } else {
-    clock.Num = static_cast<uint64_t>(std::max<int64_t>({afterEnds, atEnds, 1}));
+    // The coarsest period that keeps every edge, divided so that the shortest
+    // run spans kMinRunSamples samples: a decoder that samples in the middle
+    // of a bit (UART, CAN) needs a few samples per bit to find the middle.
+    auto period = static_cast<uint64_t>(std::max<int64_t>({afterEnds, atEnds, 1}));
+    int64_t shortest = INT64_MAX;
+    for (const TRunEnds* line : Lines)
+      if (line)
+        for (size_t k = 1; k < line->size(); ++k)
+          if ((*line)[k] > (*line)[k - 1]) shortest = std::min(shortest, (*line)[k] - (*line)[k - 1]);
+    if (shortest != INT64_MAX && static_cast<uint64_t>(shortest) / period < kMinRunSamples) {
+      uint64_t divisor = (kMinRunSamples * period + static_cast<uint64_t>(shortest) - 1) / static_cast<uint64_t>(shortest);
+      while (divisor < period && period % divisor != 0) ++divisor;
+      period = divisor >= period ? 1 : period / divisor;
+    }
+    clock.Num = period;
   }
   const u128 span = static_cast<u128>(end) + 1;
   if (span * clock.Den / clock.Num > MaxSamples) {

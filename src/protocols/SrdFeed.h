@@ -31,8 +31,8 @@ struct TSampleClock {
 
 // The sample clock for Lines (a null line has none): the rate RateHz when
 // every edge lies on its samples (0 for none given), else the coarsest period
-// that keeps every edge; or, when that would take more than MaxSamples
-// samples, the finest period within them.
+// that keeps every edge and gives the shortest run 8 samples or more; or, when
+// that would take more than MaxSamples samples, the finest period within them.
 TSampleClock ChooseSampleClock(const std::vector<const TRunEnds*>& Lines, uint64_t RateHz,
                                uint64_t MaxSamples = uint64_t{1} << 32);
 

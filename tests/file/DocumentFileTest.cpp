@@ -383,19 +383,19 @@ TEST(DocumentFile, PageRecordMessages) {
 TEST(DocumentFile, SampleRateKeptWhenKnown) {
   TDocument doc;
   doc.Traces.AddSignal()->Data->RunEnds = {5};
-  doc.SampleRate = 24'000'000;
+  doc.Traces.SampleRate = 24'000'000;
   const std::string bytes = Bytes(doc);
   EXPECT_EQ(bytes.size(), 8u + 16 + (16 + 84) + (16 + 24) + (16 + 132 + 8) + 16);
   auto r = Load(bytes);
   ASSERT_EQ(r->Error, "");
-  EXPECT_EQ(r->Docs.Pages[0]->SampleRate, 24'000'000u);
+  EXPECT_EQ(r->Docs.Pages[0]->Traces.SampleRate, 24'000'000u);
   EXPECT_EQ(r->Docs.Pages[0]->Traces.Count(), 1);
 
   std::vector<uint8_t> later(16, 0);
   later[0] = 1;
   r = Load(TBuilder().Record(ckSampleRate, 32, later).Record(ckSignal, 132 + 8, SignalBody(8, {5}), OLMSignalRecordVersion).End().Str());
   ASSERT_EQ(r->Error, "");
-  EXPECT_EQ(r->Docs.Pages[0]->SampleRate, 0u);
+  EXPECT_EQ(r->Docs.Pages[0]->Traces.SampleRate, 0u);
   EXPECT_EQ(r->Docs.Pages[0]->Traces.Count(), 1);
 }
 

@@ -184,7 +184,7 @@ TEST_F(SrCapturesTest, LevelsAreTheRawSamples) {
     if (!*c.Warning) {
       EXPECT_EQ(warnings, "");
     }
-    EXPECT_EQ(doc.SampleRate, raw.Rate);
+    EXPECT_EQ(doc.Traces.SampleRate, raw.Rate);
     ASSERT_EQ(static_cast<size_t>(doc.Traces.Count()), c.Traces);
     int index = 0;
     for (const auto& [probe, name] : raw.Probes) {
@@ -223,7 +223,7 @@ TEST_F(SrCapturesTest, RoundTripsReadBySigrok) {
     TDocumentCollection pages;
     ASSERT_EQ(LoadOLMFile(olm.string(), pages), "");
     ASSERT_EQ(pages.Pages.size(), 1u);
-    EXPECT_EQ(pages.Pages[0]->SampleRate, doc.SampleRate);
+    EXPECT_EQ(pages.Pages[0]->Traces.SampleRate, doc.Traces.SampleRate);
 
     const fs::path session = Dir / "capture.sr";
     ASSERT_EQ(WriteSrFile(*pages.Pages[0], session.string()), "");
@@ -238,7 +238,7 @@ TEST_F(SrCapturesTest, RoundTripsReadBySigrok) {
     const fs::path dump = Dir / "capture.vcd";
     ASSERT_EQ(WriteVcdFile(doc, dump.string()), "");
     const int64_t unit = VcdUnit(dump);
-    const int64_t period = static_cast<int64_t>(kPsPerSecond / doc.SampleRate);
+    const int64_t period = static_cast<int64_t>(kPsPerSecond / doc.Traces.SampleRate);
     ASSERT_GT(unit, 0);
     ASSERT_EQ(period % unit, 0) << "a dump of " << unit << " ps for samples of " << period << " ps";
     const size_t step = static_cast<size_t>(period / unit);
@@ -271,14 +271,14 @@ TEST_F(SrCapturesTest, RateGivenForASessionWithoutOne) {
   TDocument doc;
   ASSERT_EQ(ReadSrFile(path.string(), doc, warnings, 3'000'000), "");
   EXPECT_NE(warnings.find("read at the given 3 MHz"), std::string::npos) << warnings;
-  EXPECT_EQ(doc.SampleRate, 3'000'000u);
+  EXPECT_EQ(doc.Traces.SampleRate, 3'000'000u);
   // 3 MHz: samples 333,333.3 ps apart, rounded down.
   EXPECT_EQ(doc.Traces[0]->Data->RunEnds.ToVector(), (std::vector<int64_t>{333'332, 999'999, 1'999'999}));
   const fs::path back = Dir / "back.sr";
   ASSERT_EQ(WriteSrFile(doc, back.string()), "");
   TDocument read;
   ASSERT_EQ(ReadSrFile(back.string(), read, warnings), "");
-  EXPECT_EQ(read.SampleRate, 3'000'000u);
+  EXPECT_EQ(read.Traces.SampleRate, 3'000'000u);
   EXPECT_EQ(read.Traces[0]->Data->RunEnds, doc.Traces[0]->Data->RunEnds);
 }
 
@@ -289,13 +289,13 @@ TEST_F(SrCapturesTest, CaptureWrittenAtItsRate) {
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>((i / 3) ^ (i / 7));
   TDocument doc;
   ASSERT_EQ(doc.HandOverCapture(samples.data(), samples.size(), 24.0, 2), "");  // one byte per sample
-  EXPECT_EQ(doc.SampleRate, 24'000'000u);
+  EXPECT_EQ(doc.Traces.SampleRate, 24'000'000u);
   const fs::path path = Dir / "capture.sr";
   ASSERT_EQ(WriteSrFile(doc, path.string()), "");
   TDocument read;
   std::string warnings;
   ASSERT_EQ(ReadSrFile(path.string(), read, warnings), "");
-  EXPECT_EQ(read.SampleRate, 24'000'000u);
+  EXPECT_EQ(read.Traces.SampleRate, 24'000'000u);
   ASSERT_EQ(read.Traces.Count(), doc.Traces.Count());
   for (int t = 0; t < doc.Traces.Count(); ++t) {
     const std::vector<int64_t> want = doc.Traces[t]->Data->RunEnds.ToVector(), got = read.Traces[t]->Data->RunEnds.ToVector();

@@ -7,6 +7,7 @@
 #include "protocols/ProtocolChooser.h"
 #include "protocols/ProtocolList.h"
 #include "protocols/SPIProt.h"
+#include "protocols/SrdProtocol.h"
 
 namespace {
 
@@ -44,10 +45,12 @@ TEST(ProtocolRegistry, TableRowsInOrder) {
 
 TEST(ProtocolRegistry, PrototypesFollowTheTableAndClasses) {
   const auto& registry = ProtocolRegistry();
-  // Every row whose class exists yields one prototype, in table order.
+  // Every row whose class exists yields one prototype, in table order; the
+  // decoder library's follow, after their group entry.
   std::vector<std::string> expected;
   for (const auto& info : ProtocolTable())
     if (TProtocolList::CreateFromInfo(info)) expected.push_back(info.Caption);
+  for (const auto& info : SrdProtocolTable()) expected.push_back(info.Caption);
   std::vector<std::string> captions;
   for (const auto& p : registry) captions.push_back(p->Caption);
   EXPECT_EQ(captions, expected);
@@ -58,6 +61,12 @@ TEST(ProtocolRegistry, PrototypesFollowTheTableAndClasses) {
   EXPECT_NE(dynamic_cast<TParallelProt*>(registry.FindByName("para_1")), nullptr);
   EXPECT_NE(dynamic_cast<TProtExit*>(registry.FindByName("exit")), nullptr);
   EXPECT_EQ(TProtocolList::CreateFromInfo(TProtInfo{"xyz_1", "", "", {}, {}, 0, 0}), nullptr);
+  if (!SrdDecoders().empty()) {
+    ASSERT_GT(captions.size(), 26u);
+    EXPECT_EQ(captions[25], "Decoder Library");
+    EXPECT_NE(dynamic_cast<TSrdProtocol*>(registry.FindByName("srd:uart")), nullptr);
+    EXPECT_EQ(registry.FindByName("srd:eeprom24xx"), nullptr);  // it reads no lines
+  }
   EXPECT_EQ(TProtocolList::CreateFromInfo(TProtInfo{"gpr", "", "", {}, {}, 0, 0}), nullptr);
   EXPECT_EQ(registry.FindByName("i2cx_i2c")->Owner, nullptr);
 }
@@ -111,8 +120,9 @@ std::vector<std::string> Captions(const std::vector<TProtocol*>& Entries) {
 // click there goes to that member's level.
 TEST(ProtocolChooser, LevelsAndMembers) {
   using TTexts = std::vector<std::string>;
-  const TTexts groups = {"All Protocols", "I2C Protocol", "SPI Protocol", "Microwire Protocol",
-                         "Asynchronous Serial Protocol", "Parallel Protocol"};
+  TTexts groups = {"All Protocols", "I2C Protocol", "SPI Protocol", "Microwire Protocol",
+                   "Asynchronous Serial Protocol", "Parallel Protocol"};
+  if (!SrdDecoders().empty()) groups.push_back("Decoder Library");
   TProtocolChooser c;
   EXPECT_EQ(Captions(c.Entries), groups);
   EXPECT_EQ(c.Index, -1);

@@ -24,12 +24,15 @@ TEST(SrdFeed, SampleClock) {
     uint64_t Num, Den, Count;
     int64_t Shift;
   } cases[] = {
-      // A session at 1 MHz: runs end a picosecond before the sample that changes.
-      {"session runs", {1'999'999, 4'999'999, 9'999'999}, 0, uint64_t{1} << 32, 1'000'000, 1, 10, 0},
+      // A session at 1 MHz: runs end a picosecond before the sample that
+      // changes. Every edge lies on 1 us, but the shortest run (3 us) would
+      // get 3 samples: the period is divided until it gets 8.
+      {"session runs", {1'999'999, 4'999'999, 9'999'999}, 0, uint64_t{1} << 32, 250'000, 1, 40, 0},
+      {"session runs long enough", {7'999'999, 15'999'999}, 0, uint64_t{1} << 32, 1'000'000, 1, 16, 0},
       {"the document's rate where the edges fit it", {1'999'999, 4'999'999, 9'999'999}, 500'000'000, uint64_t{1} << 32,
        2'000, 1, 5'000, 0},
       // A capture's runs end where the changing sample starts.
-      {"capture runs", {3'000, 6'000, 12'000}, 0, uint64_t{1} << 32, 3'000, 1, 5, 0},
+      {"capture runs", {24'000, 48'000, 96'000}, 0, uint64_t{1} << 32, 3'000, 1, 33, 0},
       // 12 MHz lasts no whole number of picoseconds: the rate itself.
       {"a rate of no whole period", {250'000 - 1, 1'666'666 - 1}, 12'000'000, uint64_t{1} << 32, 1'000'000'000'000,
        12'000'000, 20, 0},

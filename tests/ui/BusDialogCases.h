@@ -29,6 +29,7 @@
 #include "protocols/ui/BusDialog.h"
 #include "protocols/I2CProt.h"
 #include "protocols/ProtocolList.h"
+#include "protocols/SrdLibrary.h"
 #include "protocols/WaveFormBus.h"
 
 enum TParallelButton { pbAdd, pbRemove, pbUp, pbDown, pbOrder };
@@ -37,8 +38,13 @@ namespace BusDialogCaseData {
 
 using TTexts = std::vector<std::string>;
 
-inline const TTexts GroupLevel = {"All Protocols", "I2C Protocol", "SPI Protocol", "Microwire Protocol",
-                                  "Asynchronous Serial Protocol", "Parallel Protocol"};
+// The groups, with the decoder library's after the built-in ones where it is installed.
+inline const TTexts GroupLevel = [] {
+  TTexts groups = {"All Protocols", "I2C Protocol", "SPI Protocol", "Microwire Protocol",
+                   "Asynchronous Serial Protocol", "Parallel Protocol"};
+  if (!SrdDecoders().empty()) groups.push_back("Decoder Library");
+  return groups;
+}();
 
 inline const TTexts MicrowireDevices = {"93C46 x 8",  "93C46 x 16", "93S46",      "93C56 x 8", "93C56 x 16",
                                         "93S56",      "93C66 X 8",  "93C66 X 16", "93S66",     "93C76 X 8",

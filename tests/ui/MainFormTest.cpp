@@ -704,7 +704,7 @@ TEST(MainForm, ImportDialogTakesARateAndShowsNotes) {
   EXPECT_TRUE(messages[2].contains("read at the given 1 MHz")) << messages[2].toStdString();
   ASSERT_EQ(f.Form.PageControl->count(), 1);
   TDocument& doc = f.Form.CurrentPage->Doc;
-  EXPECT_EQ(doc.SampleRate, 1'000'000u);
+  EXPECT_EQ(doc.Traces.SampleRate, 1'000'000u);
   EXPECT_EQ(doc.Traces[0]->Data->RunEnds, (std::vector<int64_t>{0, 999'999, 1'999'999, 2'999'999}));
   EXPECT_TRUE(f.Boxes.Boxes.empty());
 }

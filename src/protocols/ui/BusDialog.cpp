@@ -96,6 +96,8 @@ void TBusDialog::FillLines(TSettingsFrame& Frame, const TParamList& Params) {
 
 void TBusDialog::PrepareDialog(TWaveFormList& ATraces, TWaveForm* Bus) {
   Traces = &ATraces;
+  // The frame for declared parameters is made anew for the page's signals.
+  ParamsFrame().Declare({});
   // Each fixed frame gets the signals, and its numbers and choices their
   // defaults; a flag keeps what the user chose last.
   bool done[fkParams] = {};

@@ -1,5 +1,17 @@
 #include "capture/SigrokDevice.h"
 
+#if !OLM_WITH_SIGROK
+
+// Built without libsigrok: the simulated analyzer is the only one.
+std::vector<TSigrokDeviceRef> ScanSigrokDevices() { return {}; }
+
+std::shared_ptr<TCaptureDevice> OpenSigrokDevice(const std::string& DeviceName, std::string& Error) {
+  Error = DeviceName + ": this program was built without libsigrok; only the simulated analyzer (olm-sim) can capture";
+  return nullptr;
+}
+
+#else
+
 #include <glib.h>
 #include <libsigrok/libsigrok.h>
 
@@ -526,3 +538,5 @@ std::shared_ptr<TCaptureDevice> OpenSigrokDevice(const std::string& DeviceName, 
   guard.unlock();  // the device closes itself under the lock
   return device;
 }
+
+#endif  // OLM_WITH_SIGROK

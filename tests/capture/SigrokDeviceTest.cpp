@@ -89,6 +89,7 @@ void ExpectCounter(const TCaptureResult& R, unsigned BytesPerSample, uint16_t Ma
 }
 
 TEST(SigrokDevice, DemoDescription) {
+  if (!OLM_WITH_SIGROK) GTEST_SKIP() << "built without libsigrok";
   auto device = Open("demo");
   ASSERT_TRUE(device);
   const TDeviceDescription& d = device->Description();
@@ -117,6 +118,7 @@ TEST(SigrokDevice, DemoDescription) {
 }
 
 TEST(SigrokDevice, CapturesTheDemoCounter) {
+  if (!OLM_WITH_SIGROK) GTEST_SKIP() << "built without libsigrok";
   struct Case {
     const char* DeviceName;
     uint16_t Mask;
@@ -155,6 +157,7 @@ TEST(SigrokDevice, CapturesTheDemoCounter) {
 }
 
 TEST(SigrokDevice, StopEndsACaptureWithWhatArrived) {
+  if (!OLM_WITH_SIGROK) GTEST_SKIP() << "built without libsigrok";
   struct Case {
     const char* DeviceName;
     uint64_t ClockHz;
@@ -201,6 +204,7 @@ TEST(SigrokDevice, StopEndsACaptureWithWhatArrived) {
 }
 
 TEST(SigrokDevice, BadDevicesAndSettingsGiveMessages) {
+  if (!OLM_WITH_SIGROK) GTEST_SKIP() << "built without libsigrok";
   struct Case {
     const char* DeviceName;
     const char* Message;

@@ -41,10 +41,13 @@ std::vector<std::string> Lines(const std::string& Text) {
 class LibraryDecode : public ::testing::Test {
 protected:
   void SetUp() override {
+    if (!OLM_WITH_SIGROK) GTEST_SKIP() << "built without the decoder library";
     Dir = fs::temp_directory_path() / ("olm-srd-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::create_directories(Dir);
   }
-  void TearDown() override { fs::remove_all(Dir); }
+  void TearDown() override {
+    if (!Dir.empty()) fs::remove_all(Dir);
+  }
   static std::string Capture(const char* Name) { return std::string(OLM_CAPTURES_DIR) + "/" + Name; }
   TOut Olm(const std::string& Args) { return Shell(std::string(OLM_TOOL) + " " + Args, Dir); }
   fs::path Dir;

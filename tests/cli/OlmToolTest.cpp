@@ -101,8 +101,10 @@ TEST_F(OlmTool, ErrorsAndUsage) {
       {"capture --clock 7MHz -o x.olm", 2, "offers no clock of 7000000 Hz"},
       {"capture --channels 3-17 -o x.olm", 2, "invalid channel list"},
       {"capture --device demo --mode A8 -o x.olm", 2, "olm-sim device only"},
-      {"capture --device nosuchdriver -o x.olm", 1, "Unknown device driver 'nosuchdriver'"},
-      {"capture --device fx2lafw:conn=99.99 -o x.olm", 1, "No 'fx2lafw' device found"},
+      {"capture --device nosuchdriver -o x.olm", 1,
+       OLM_WITH_SIGROK ? "Unknown device driver 'nosuchdriver'" : "built without libsigrok"},
+      {"capture --device fx2lafw:conn=99.99 -o x.olm", 1,
+       OLM_WITH_SIGROK ? "No 'fx2lafw' device found" : "built without libsigrok"},
   };
   for (const auto& c : cases) {
     const TRun r = Olm(c.Args, Dir);
@@ -167,6 +169,7 @@ TEST_F(OlmTool, CaptureWritesADocument) {
       {"--device demo --clock 1MHz --samples 100000", 8},
   };
   for (const auto& c : cases) {
+    if (!OLM_WITH_SIGROK && c.Args.find("demo") != std::string::npos) continue;  // needs libsigrok
     const fs::path file = Dir / "capture.olm";
     const TRun r = Olm("capture " + c.Args + " -o " + file.string(), Dir);
     ASSERT_EQ(r.Status, 0) << c.Args << ": " << r.Out;

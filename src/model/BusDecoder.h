@@ -7,6 +7,7 @@
 // (an index into Labels), bit 31 marks an item without value, the low bits carry
 // the value. The parallel decoder stores plain bus values instead.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ public:
   uint8_t AddrWidth = 0;
   TWaveForm* Owner = nullptr;       // the bus trace; it owns this decoder
   std::vector<std::string> Labels;  // label text of each item kind
+  // Set while a decoding that the user may cancel runs this decoder; a
+  // decoder that takes long looks at it and stops early.
+  const std::atomic<bool>* Cancel = nullptr;
 
   // Rebuilds the owner bus's runs from its source traces.
   virtual void Decode() {}

@@ -41,10 +41,16 @@ void TBusDecoding::Start() {
   Coordinator = std::thread([this] { Run(); });
 }
 
+void TBusDecoding::DecodeOne(TWaveForm& Bus) {
+  if (Bus.Decoder) Bus.Decoder->Cancel = &Cancelled;
+  Bus.DecodeIfChanged();
+  if (Bus.Decoder) Bus.Decoder->Cancel = nullptr;
+}
+
 void TBusDecoding::Run() {
   auto work = [this] {
     for (size_t i; (i = Next.fetch_add(1)) < First.size();) {
-      First[i]->DecodeIfChanged();
+      DecodeOne(*First[i]);
       FinishedCount.fetch_add(1);
     }
   };
@@ -55,7 +61,7 @@ void TBusDecoding::Run() {
   work();
   for (auto& w : workers) w.join();
   for (TWaveForm* t : Later) {
-    t->DecodeIfChanged();
+    DecodeOne(*t);
     FinishedCount.fetch_add(1);
   }
   IsDone.store(true);

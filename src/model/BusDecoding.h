@@ -22,14 +22,20 @@ class TBusDecoding {
   int Total() const { return static_cast<int>(First.size() + Later.size()); }
   int Finished() const { return FinishedCount.load(); }
   void Wait();
+  // Asks the buses being decoded to stop; the ones not started yet are left
+  // for later. Decoders that stop early say so on their bus.
+  void Cancel() { Cancelled.store(true); }
+  bool WasCancelled() const { return Cancelled.load(); }
 
  private:
   void Run();
+  void DecodeOne(TWaveForm& Bus);
   std::vector<TWaveForm*> First;  // read signals only: decoded side by side
   std::vector<TWaveForm*> Later;  // read other buses: decoded in list order after the first
   std::atomic<size_t> Next{0};
   std::atomic<int> FinishedCount{0};
   std::atomic<bool> IsDone{false};
+  std::atomic<bool> Cancelled{false};
   std::thread Coordinator;
 };
 

@@ -218,7 +218,9 @@ std::string TSrdProtocol::Run(std::vector<std::pair<int64_t, int64_t>>& AllRange
     AllRanges.emplace_back(start, A.End > A.Start ? clock.TimeOf(A.End) - 1 : start);
     AllTexts.push_back(A.Texts.empty() ? std::string() : Latin1(A.Texts.front()));
   };
-  return DecodeWithLibrary(stack, lines, clock, take);
+  error = DecodeWithLibrary(stack, lines, clock, take, {}, Cancel);
+  if (error.empty() && Cancel && Cancel->load()) error = "decoding cancelled: open the bus's properties and confirm them to decode again";
+  return error;
 }
 
 void TSrdProtocol::Decode() {

@@ -10,6 +10,7 @@
 #include "base/OLMContainer.h"
 #include "file/DocumentFile.h"
 #include "file/FileTypes.h"
+#include "model/BusDecoding.h"
 #include "protocols/SrdProtocol.h"
 #include "protocols/WaveFormBus.h"
 
@@ -98,6 +99,27 @@ TEST_F(LibraryBus, FailuresShowOnTheBus) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_NE(items[0].find(c.Message), std::string::npos) << items[0];
   }
+}
+
+// A cancelled decoding stops a library bus and says so on it; the next
+// decode of the list leaves it alone until its settings are confirmed again.
+TEST_F(LibraryBus, CancelledDecoding) {
+  TDocument doc;
+  SerialLine(doc);
+  TWaveForm* bus = doc.AddBus({"Serial", 0x00FF0000, 0, 1, {"srd:uart", {{"baudrate", "9600"}}, {doc.Traces[0]}}});
+  ASSERT_NE(bus, nullptr);
+  {
+    TBusDecoding decoding(doc.Traces);
+    decoding.Cancel();
+    decoding.Start();
+    decoding.Wait();
+  }
+  EXPECT_FALSE(bus->Data->SourcesChanged);
+  ASSERT_EQ(bus->Data->RunCount(), 1);
+  EXPECT_EQ(bus->RunText(0).rfind("decoding cancelled", 0), 0u) << bus->RunText(0);
+  EXPECT_EQ(bus->Decoder->Cancel, nullptr);
+  doc.SetBusProtocol(bus, BusSetupOf(*bus));
+  EXPECT_EQ(Items(bus), (std::vector<std::string>{"48", "69", "21"}));
 }
 
 // A real capture: an FX2 board reading its EEPROM, I2C with eeprom24xx stacked.

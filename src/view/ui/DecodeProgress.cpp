@@ -37,15 +37,20 @@ void WaitForDecodingWithProgress(QWidget* Window, TBusDecoding& Decoding) {
     if (!progress && clock.elapsed() >= 500) {
       // One bus gives no steps to count: the bar just shows that work goes on.
       const int steps = Decoding.Total() > 1 ? Decoding.Total() : 0;
-      progress = std::make_unique<QProgressDialog>("Decoding buses...", QString(), 0, steps, Window);
+      progress = std::make_unique<QProgressDialog>("Decoding buses...", "Cancel", 0, steps, Window);
       progress->setWindowTitle("Decoding");
-      progress->setCancelButton(nullptr);
+      // Cancel asks the decoders to stop; the window stays until they have.
+      progress->setAutoReset(false);
+      progress->setAutoClose(false);
+      QObject::connect(progress.get(), &QProgressDialog::canceled, [&Decoding] { Decoding.Cancel(); });
       progress->setMinimumDuration(0);
       progress->setWindowModality(Qt::ApplicationModal);
       progress->show();
     }
     if (progress && Decoding.Total() > 1) progress->setValue(Decoding.Finished());
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Once the window shows, its Cancel button takes clicks; it is modal, so
+    // no other window does.
+    QCoreApplication::processEvents(progress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     QThread::msleep(15);
   }
   QCoreApplication::instance()->removeEventFilter(&blocker);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Document.h"
+#include "cli/CommandArgs.h"
 #include "base/OLMContainer.h"
 #include "file/DocumentFile.h"
 #include "file/ReplaceFile.h"
@@ -127,48 +128,20 @@ struct TBusArgs {
 
 TBusArgs ParseBusArgs(int argc, char** argv) {
   TBusArgs a;
-  for (int i = 2; i < argc && a.Error.empty(); ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      a.Help = true;
-      return a;
-    }
-    const bool takesValue = arg == "--protocol" || arg == "--page" || arg == "--name" || arg == "--line" ||
-                            arg == "--set" || arg == "-o";
-    if (!takesValue) {
-      if (!arg.empty() && arg[0] == '-')
-        a.Error = "unknown option '" + arg + "'";
-      else if (!a.File.empty())
-        a.Error = "too many arguments";
-      a.File = arg;
-      continue;
-    }
-    if (i + 1 >= argc) {
-      a.Error = "missing value after " + arg;
-      break;
-    }
-    const std::string value = argv[++i];
-    std::pair<std::string, std::string> pair;
-    if (arg == "--protocol") {
-      a.Protocol = value;
-    } else if (arg == "--name") {
-      a.Name = value;
-    } else if (arg == "-o") {
-      a.Output = value;
-    } else if (arg == "--page") {
-      char* end = nullptr;
-      const long page = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end || page < 1 || page > 1'000'000) a.Error = "invalid page number '" + value + "'";
-      a.Page = static_cast<int>(page);
-    } else if (!SplitPair(value, pair)) {
-      a.Error = "expected PARAM=" + std::string(arg == "--line" ? "SIGNAL" : "VALUE") + " after " + arg + ", not '" +
-                value + "'";
-    } else {
-      (arg == "--line" ? a.Lines : a.Values).push_back(pair);
-    }
-  }
-  if (a.Error.empty() && a.File.empty()) a.Error = "missing file";
-  if (a.Error.empty() && a.Protocol.empty()) a.Error = "missing --protocol";
+  a.Error = WalkArgs(argc, argv, {"--protocol", "--page", "--name", "--line", "--set", "-o"}, {}, a.File, a.Help,
+                     [&](const std::string& Option, const std::string& Value) -> std::string {
+                       std::pair<std::string, std::string> pair;
+                       if (Option == "--protocol") a.Protocol = Value;
+                       else if (Option == "--name") a.Name = Value;
+                       else if (Option == "-o") a.Output = Value;
+                       else if (Option == "--page") return ParsePageNumber(Value, a.Page);
+                       else if (!SplitPair(Value, pair))
+                         return "expected PARAM=" + std::string(Option == "--line" ? "SIGNAL" : "VALUE") + " after " +
+                                Option + ", not '" + Value + "'";
+                       else (Option == "--line" ? a.Lines : a.Values).push_back(pair);
+                       return {};
+                     });
+  if (a.Error.empty() && !a.Help && a.Protocol.empty()) a.Error = "missing --protocol";
   return a;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Document.h"
+#include "cli/CommandArgs.h"
 #include "file/DecodedCsv.h"
 #include "file/DocumentFile.h"
 #include "file/FileTypes.h"
@@ -147,38 +148,14 @@ struct TDecodeArgs {
 
 TDecodeArgs ParseDecodeArgs(int argc, char** argv) {
   TDecodeArgs a;
-  for (int i = 2; i < argc && a.Error.empty(); ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      a.Help = true;
-      return a;
-    }
-    if (arg == "--library") continue;
-    const bool takesValue = arg == "-P" || arg == "-A" || arg == "--page" || arg == "--format";
-    if (!takesValue) {
-      if (!arg.empty() && arg[0] == '-')
-        a.Error = "unknown option '" + arg + "'";
-      else if (!a.File.empty())
-        a.Error = "too many arguments";
-      a.File = arg;
-      continue;
-    }
-    if (i + 1 >= argc) {
-      a.Error = "missing value after " + arg;
-      break;
-    }
-    const std::string value = argv[++i];
-    if (arg == "-P") a.Stack = value;
-    if (arg == "-A") a.Shown = value;
-    if (arg == "--format") a.Format = value;
-    if (arg == "--page") {
-      char* end = nullptr;
-      const long n = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end || n < 1 || n > 1'000'000) a.Error = "invalid page number '" + value + "'";
-      a.Page = static_cast<int>(n);
-    }
-  }
-  if (a.Error.empty() && a.File.empty()) a.Error = "missing file";
+  a.Error = WalkArgs(argc, argv, {"-P", "-A", "--page", "--format"}, {"--library"}, a.File, a.Help,
+                     [&](const std::string& Option, const std::string& Value) -> std::string {
+                       if (Option == "-P") a.Stack = Value;
+                       if (Option == "-A") a.Shown = Value;
+                       if (Option == "--format") a.Format = Value;
+                       if (Option == "--page") return ParsePageNumber(Value, a.Page);
+                       return {};
+                     });
   if (a.Error.empty() && a.Format != "text" && a.Format != "csv") a.Error = "unknown format '" + a.Format + "'";
   return a;
 }

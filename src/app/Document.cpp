@@ -78,6 +78,7 @@ TWaveForm* TDocument::AddBus(const TBusSetup& Setup, std::string* Error) {
   if (Error) *Error = error;
   if (!error.empty()) return nullptr;
   TWaveForm* trace = ::AddBus(Traces, Setup);
+  DecodeBuses();  // on the worker threads, with the progress window and its messages
   TracesChanged(dcTraces | dcSamples);
   return trace;
 }
@@ -87,6 +88,7 @@ std::string TDocument::SetBusProtocol(TWaveForm* Bus, const TBusSetup& Setup) {
   std::string error = CheckSettings(Setup.Settings);
   if (!error.empty()) return error;
   SetBusSetup(*Bus, Setup);
+  DecodeBuses();
   TracesChanged(dcTraces | dcSamples | dcStateList | dcMeasurements);
   return {};
 }
@@ -532,6 +534,9 @@ void TDocument::DecodeBuses() {
   decoding.Start();
   if (WaitForDecoding) WaitForDecoding(decoding);
   decoding.Wait();
+  if (!MessageSink) return;
+  for (const TWaveForm* bus : decoding.Buses())
+    if (bus->Decoder && !bus->Decoder->Problem.empty()) MessageSink("Bus " + bus->Data->Name + ": " + bus->Decoder->Problem);
 }
 
 void TDocument::FinishLoading() {

@@ -121,6 +121,10 @@ public:
   // WaitForDecoding when it is set (the program shows progress), else it blocks.
   void DecodeBuses();
   void SetDecodingWait(std::function<void(TBusDecoding&)> Wait) { WaitForDecoding = std::move(Wait); }
+  // Where the document's messages go (a bus whose decoder failed, once per
+  // decode): the main window's "Messages" panel.
+  void SetMessageSink(std::function<void(const std::string&)> Sink) { MessageSink = std::move(Sink); }
+  std::function<void(const std::string&)> MessageSink;
   std::function<void(TBusDecoding&)> WaitForDecoding;
 
   // ---- sample edits of the selected spans, the clipboard and edit drags

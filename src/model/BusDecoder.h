@@ -27,6 +27,9 @@ public:
   // Set while a decoding that the user may cancel runs this decoder; a
   // decoder that takes long looks at it and stops early.
   const std::atomic<bool>* Cancel = nullptr;
+  // Why the last decode gave no items (a decoder that failed or was
+  // cancelled), "" when it did.
+  std::string Problem;
 
   // Rebuilds the owner bus's runs from its source traces.
   virtual void Decode() {}

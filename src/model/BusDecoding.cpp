@@ -67,6 +67,12 @@ void TBusDecoding::Run() {
   IsDone.store(true);
 }
 
+std::vector<TWaveForm*> TBusDecoding::Buses() const {
+  std::vector<TWaveForm*> all = First;
+  all.insert(all.end(), Later.begin(), Later.end());
+  return all;
+}
+
 void TBusDecoding::Wait() {
   if (Coordinator.joinable()) Coordinator.join();
   else if (!IsDone.load()) Run();  // never started: decode here

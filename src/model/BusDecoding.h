@@ -21,6 +21,8 @@ class TBusDecoding {
   bool Done() const { return IsDone.load(); }
   int Total() const { return static_cast<int>(First.size() + Later.size()); }
   int Finished() const { return FinishedCount.load(); }
+  // The buses this decoding decodes, in list order within each round.
+  std::vector<TWaveForm*> Buses() const;
   void Wait();
   // Asks the buses being decoded to stop; the ones not started yet are left
   // for later. Decoders that stop early say so on their bus.

@@ -249,7 +249,11 @@ std::string TSrdRun::Start(const std::vector<TSrdStackEntry>& Stack, uint64_t Sa
     Impl->Stack.push_back(di);
   }
   srd_pd_output_callback_add(Impl->Session, SRD_OUTPUT_ANN, &TImpl::Annotation, Impl);
-  srd_session_metadata_set(Impl->Session, SRD_CONF_SAMPLERATE, g_variant_new_uint64(SampleRateHz));
+  // The decoders take the rate in their metadata(); one may fail there.
+  if (srd_session_metadata_set(Impl->Session, SRD_CONF_SAMPLERATE, g_variant_new_uint64(SampleRateHz)) != SRD_OK) {
+    const std::string why = TakeErrors();
+    return "the decoders did not take the sample rate" + (why.empty() ? "" : ": " + why);
+  }
   if (srd_session_start(Impl->Session) != SRD_OK) {
     const std::string why = TakeErrors();
     return "the decoders did not start" + (why.empty() ? "" : ": " + why);

@@ -41,9 +41,6 @@ public:
   static void ReadRecord(TStreamReader& Stream, std::string& Error, const TOLMFileCompID& Header,
                          TWaveForm* LastTrace);
 
-  // Why the last decode gave no items, "" when it did.
-  std::string Problem;
-
 private:
   std::string Value(const std::string& Key) const;
   std::string Run(std::vector<std::pair<int64_t, int64_t>>& Ranges, std::vector<std::string>& Texts);

@@ -80,16 +80,20 @@ TEST_F(LibraryBus, ItemsOfTheChosenRow) {
   }
 }
 
-// A decoder that cannot run leaves one item on the bus that says why.
+// A decoder that cannot run leaves one item on the bus that says why, and
+// the document passes the message on once.
 TEST_F(LibraryBus, FailuresShowOnTheBus) {
   TDocument doc;
+  std::vector<std::string> messages;
+  doc.SetMessageSink([&](const std::string& Text) { messages.push_back(Text); });
   SerialLine(doc);
   const struct {
     TBusSettings Settings;
     const char* Message;
   } cases[] = {
       {{"srd:i2c", {}, {doc.Traces[0], nullptr}}, "i2c: no line chosen for SDA"},
-      {{"srd:uart", {{"baudrate", "0"}}, {doc.Traces[0]}}, "ZeroDivisionError"},
+      // A Python exception inside the decoder (a rate of 0 divides by zero).
+      {{"srd:uart", {{"baudrate", "0"}}, {doc.Traces[0]}}, "Error: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Settings.Protocol);
@@ -98,7 +102,10 @@ TEST_F(LibraryBus, FailuresShowOnTheBus) {
     const std::vector<std::string> items = Items(bus);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_NE(items[0].find(c.Message), std::string::npos) << items[0];
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Bus Bus: " + items[0]);
   }
+  EXPECT_EQ(messages.size(), 2u);
 }
 
 // A cancelled decoding stops a library bus and says so on it; the next
@@ -106,8 +113,8 @@ TEST_F(LibraryBus, FailuresShowOnTheBus) {
 TEST_F(LibraryBus, CancelledDecoding) {
   TDocument doc;
   SerialLine(doc);
-  TWaveForm* bus = doc.AddBus({"Serial", 0x00FF0000, 0, 1, {"srd:uart", {{"baudrate", "9600"}}, {doc.Traces[0]}}});
-  ASSERT_NE(bus, nullptr);
+  TWaveForm* bus = doc.Traces.AddBusTrace();
+  SetBusProtocol(*bus, {"srd:uart", {{"baudrate", "9600"}}, {doc.Traces[0]}});  // not decoded yet
   {
     TBusDecoding decoding(doc.Traces);
     decoding.Cancel();

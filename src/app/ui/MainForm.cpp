@@ -261,6 +261,10 @@ void TMainForm::UpdateCommands() {
 
 TAnlForm* TMainForm::CreatePage() {
   auto* page = new TAnlForm(PageControl, MeasureDialogs.get());
+  page->Doc.SetMessageSink([this](const std::string& Text) {
+    Messages->append(QString::fromLatin1(Text.c_str()));
+    ShowLastMessage();
+  });
   page->ArrangeDialog = ArrangeDialog.get();
   page->TraceDialogs = TraceDialogs.get();
   MeasurementStack->addWidget(page->MeasurementList);

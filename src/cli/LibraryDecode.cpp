@@ -19,7 +19,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: olm decode FILE -P SPEC [-A ROWS] [--page N] [--format text|csv] [--library]\n"
+    "Usage: olm decode FILE -P STACK [-A ROWS] [--page N] [--format text|csv] [--library]\n"
     "\n"
     "Decodes the signals of FILE (.olm, .vcd or .sr) with the protocol decoder library, as\n"
     "sigrok-cli does, and prints each annotation as 'DECODER-1: TEXT' in the order the\n"
@@ -34,7 +34,7 @@ constexpr const char* kHelp =
     "  --library  the library's decoders also where a built-in decoder would answer\n"
     "Run 'olm protocols' for the built-in decoders; the library's are listed by sigrok-cli -L.\n";
 
-struct TSpec {
+struct TStackText {
   std::string Id;
   std::vector<std::pair<std::string, std::string>> Pairs;
 };
@@ -50,11 +50,11 @@ std::vector<std::string> Split(const std::string& Text, char Separator) {
   }
 }
 
-bool ParseStack(const std::string& Text, std::vector<TSpec>& Stack, std::string& Error) {
+bool ParseStack(const std::string& Text, std::vector<TStackText>& Stack, std::string& Error) {
   for (const std::string& part : Split(Text, ',')) {
     const std::vector<std::string> fields = Split(part, ':');
-    TSpec spec{fields[0], {}};
-    if (spec.Id.empty()) {
+    TStackText entry{fields[0], {}};
+    if (entry.Id.empty()) {
       Error = "a decoder without a name in '" + Text + "'";
       return false;
     }
@@ -64,9 +64,9 @@ bool ParseStack(const std::string& Text, std::vector<TSpec>& Stack, std::string&
         Error = "expected key=value, not '" + fields[i] + "'";
         return false;
       }
-      spec.Pairs.emplace_back(fields[i].substr(0, eq), fields[i].substr(eq + 1));
+      entry.Pairs.emplace_back(fields[i].substr(0, eq), fields[i].substr(eq + 1));
     }
-    Stack.push_back(spec);
+    Stack.push_back(entry);
   }
   return true;
 }
@@ -160,15 +160,15 @@ TDecodeArgs ParseDecodeArgs(int argc, char** argv) {
   return a;
 }
 
-// The library's stack from the parsed spec: the bottom decoder's channel keys
+// The library's stack from the parsed -P text: the bottom decoder's channel keys
 // pick lines of Traces (appended to Lines), every other key is an option.
-std::string MakeStack(const std::vector<TSpec>& Specs, const TWaveFormList& Traces,
+std::string MakeStack(const std::vector<TStackText>& Entries, const TWaveFormList& Traces,
                       std::vector<TSrdStackEntry>& Stack, std::vector<const TRunEnds*>& Lines) {
-  for (size_t level = 0; level < Specs.size(); ++level) {
-    const TSrdDecoder* decoder = FindSrdDecoder(Specs[level].Id);
-    if (!decoder) return "unknown decoder '" + Specs[level].Id + "'";
+  for (size_t level = 0; level < Entries.size(); ++level) {
+    const TSrdDecoder* decoder = FindSrdDecoder(Entries[level].Id);
+    if (!decoder) return "unknown decoder '" + Entries[level].Id + "'";
     TSrdStackEntry entry{decoder->Id, {}, {}};
-    for (const auto& [key, value] : Specs[level].Pairs) {
+    for (const auto& [key, value] : Entries[level].Pairs) {
       const bool channel =
           level == 0 && std::any_of(decoder->Channels.begin(), decoder->Channels.end(),
                                     [&](const TSrdChannel& C) { return C.Id == key; });
@@ -204,8 +204,8 @@ int LibraryDecode(int argc, char** argv) {
     std::cerr << "olm: " << error << "\n";
     return 1;
   }
-  std::vector<TSpec> specs;
-  if (!ParseStack(a.Stack, specs, error)) return UsageError(error);
+  std::vector<TStackText> entries;
+  if (!ParseStack(a.Stack, entries, error)) return UsageError(error);
 
   // The document: a page of an .olm file, or the signals of a dump or session.
   TDocumentCollection docs;
@@ -233,7 +233,7 @@ int LibraryDecode(int argc, char** argv) {
 
   std::vector<TSrdStackEntry> stack;
   std::vector<const TRunEnds*> lines;
-  if (std::string e = MakeStack(specs, doc->Traces, stack, lines); !e.empty()) return UsageError(e);
+  if (std::string e = MakeStack(entries, doc->Traces, stack, lines); !e.empty()) return UsageError(e);
   std::vector<std::set<int>> shown;
   if (!a.Shown.empty() && !ParseShown(a.Shown, stack, shown, error)) return UsageError(error);
 

@@ -1,5 +1,5 @@
 #pragma once
-// `olm decode FILE -P SPEC [-A ROWS]`: a stack of the decoder library's
+// `olm decode FILE -P STACK [-A ROWS]`: a stack of the decoder library's
 // decoders over a document, a value change dump or a sigrok session, without
 // editing it, in sigrok-cli's spelling.
 

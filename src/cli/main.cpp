@@ -38,7 +38,7 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  info FILE                           pages, end times and traces of a document\n"
     "  decode FILE [--page N] [--bus NAME] the decoded runs of the buses\n"
-    "  decode FILE -P SPEC [-A ROWS]       decode with the protocol decoder library\n"
+    "  decode FILE -P STACK [-A ROWS]       decode with the protocol decoder library\n"
     "  export FILE [--page N] [-o OUT]     the state list of a page as text\n"
     "  convert IN OUT [--page N]           between .olm, .vcd and .sr, chosen by extension\n"
     "  samples DIR                         write the five sample documents into DIR\n"
@@ -66,7 +66,7 @@ constexpr const char* kDecodeHelp =
     "the run's text in hexadecimal radix. Idle runs are included.\n"
     "With --format csv: a header line, then one CSV line per decoded item (idle stretches\n"
     "left out): page, bus, start and end time in ps, item code, text.\n"
-    "With -P SPEC: the protocol decoder library's decoders; see 'olm decode -P x --help'.\n";
+    "With -P STACK: the protocol decoder library's decoders; see 'olm decode -P x --help'.\n";
 
 constexpr const char* kConvertHelp =
     "Usage: olm convert IN OUT [--page N] [--rate FREQ]\n"

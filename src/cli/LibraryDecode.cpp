@@ -14,6 +14,7 @@
 #include "file/DecodedCsv.h"
 #include "file/DocumentFile.h"
 #include "file/FileTypes.h"
+#include "protocols/NativeForLibrary.h"
 #include "protocols/SrdFeed.h"
 
 namespace {
@@ -31,7 +32,10 @@ constexpr const char* kHelp =
     "      some rows or classes, several separated by ','; without -A every decoder's\n"
     "  --format csv  one line per annotation: page, decoder, start and end in ps, the class\n"
     "      as 8 hexadecimal digits, the text\n"
-    "  --library  the library's decoders also where a built-in decoder would answer\n"
+    "  --library  the library's decoder also where a built-in one answers: i2c, spi with\n"
+    "      cs, uart on one line and parallel without clk, with options the built-in decoder\n"
+    "      takes and -A naming the decoder alone, are decoded by the built-in decoders\n"
+    "      (quicker, and with their own texts)\n"
     "Run 'olm protocols' for the built-in decoders; the library's are listed by sigrok-cli -L.\n";
 
 struct TStackText {
@@ -113,7 +117,7 @@ bool ParseShown(const std::string& Text, const std::vector<TSrdStackEntry>& Stac
 }
 
 // A trace by name, else by channel number.
-const TWaveForm* LineNamed(const TWaveFormList& Traces, const std::string& Name) {
+TWaveForm* LineNamed(const TWaveFormList& Traces, const std::string& Name) {
   for (int i = 0; i < Traces.Count(); ++i)
     if (!Traces[i]->IsBus() && Traces[i]->Data->Name == Name) return Traces[i];
   char* end = nullptr;
@@ -142,7 +146,7 @@ namespace {
 struct TDecodeArgs {
   std::string File, Stack, Shown, Format = "text";
   int Page = 1;
-  bool Help = false;
+  bool Help = false, Library = false;
   std::string Error;
 };
 
@@ -156,6 +160,8 @@ TDecodeArgs ParseDecodeArgs(int argc, char** argv) {
                        if (Option == "--page") return ParsePageNumber(Value, a.Page);
                        return {};
                      });
+  for (int i = 2; i < argc; ++i)
+    if (std::string(argv[i]) == "--library") a.Library = true;
   if (a.Error.empty() && a.Format != "text" && a.Format != "csv") a.Error = "unknown format '" + a.Format + "'";
   return a;
 }
@@ -186,6 +192,30 @@ std::string MakeStack(const std::vector<TStackText>& Entries, const TWaveFormLis
   return {};
 }
 
+// The built-in decoder for Entry, where one answers for it: a bus on Doc named
+// as the library's instance, printed as the library's annotations would be.
+// -1 when none answers.
+int NativeDecode(const TStackText& Entry, TDocument& Doc, int Page, bool Csv) {
+  TBusSetup setup;
+  setup.Name = Entry.Id + "-1";
+  auto lineOf = [&](const std::string& Name) { return LineNamed(Doc.Traces, Name); };
+  if (!NativeSettingsFor(Entry.Id, Entry.Pairs, lineOf, setup.Settings)) return -1;
+  std::string error;
+  TWaveForm* bus = Doc.AddBus(setup, &error);
+  if (!bus) {
+    std::cerr << "olm: " << error << "\n";
+    return 1;
+  }
+  TDecodedWriter out([](const char* Text, size_t Size) { return std::fwrite(Text, 1, Size, stdout) == Size; });
+  if (Csv) {
+    out.Append(DecodedCsvHeader);
+    out.Csv(Page, *bus);
+  } else {
+    out.Annotations(*bus);
+  }
+  return out.Finish() && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int LibraryDecode(int argc, char** argv) {
@@ -199,11 +229,6 @@ int LibraryDecode(int argc, char** argv) {
   const int page = a.Page;
 
   std::string error;
-  SrdDecoders(&error);
-  if (!error.empty()) {
-    std::cerr << "olm: " << error << "\n";
-    return 1;
-  }
   std::vector<TStackText> entries;
   if (!ParseStack(a.Stack, entries, error)) return UsageError(error);
 
@@ -231,6 +256,15 @@ int LibraryDecode(int argc, char** argv) {
     return UsageError("unknown file type '." + FileExtension(file) + "'");
   }
 
+  const bool csv = a.Format == "csv";
+  if (!a.Library && entries.size() == 1 && (a.Shown.empty() || a.Shown == entries[0].Id))
+    if (const int status = NativeDecode(entries[0], *doc, page, csv); status >= 0) return status;
+
+  SrdDecoders(&error);
+  if (!error.empty()) {
+    std::cerr << "olm: " << error << "\n";
+    return 1;
+  }
   std::vector<TSrdStackEntry> stack;
   std::vector<const TRunEnds*> lines;
   if (std::string e = MakeStack(entries, doc->Traces, stack, lines); !e.empty()) return UsageError(e);
@@ -240,7 +274,6 @@ int LibraryDecode(int argc, char** argv) {
   const TSampleClock clock = ChooseSampleClock(lines, doc->Traces.SampleRate);
   if (const std::string note = SampleClockNote(clock); !note.empty()) std::cerr << "olm: " << note << "\n";
 
-  const bool csv = a.Format == "csv";
   if (csv) std::fputs(DecodedCsvHeader, stdout);
   auto take = [&](const TSrdAnnotation& A) {
     if (!shown.empty() && !shown[static_cast<size_t>(A.Level)].count(A.Class)) return;

@@ -128,6 +128,22 @@ void TDecodedWriter::Csv(int Page, TWaveForm& Bus) {
   }
 }
 
+void TDecodedWriter::Annotations(TWaveForm& Bus) {
+  Bus.DecodeIfChanged();
+  const TWaveFormData& data = *Bus.Data;
+  const std::string prefix = data.Name + ": ";
+  TItemTexts texts(Bus, false);
+  for (int32_t r = 0; r < data.RunCount(); ++r) {
+    const uint32_t code = static_cast<size_t>(r) < data.BusValues.size() ? data.BusValues[r] : 0;
+    if (Bus.Decoder && code == 0xFFFFFFFFu) continue;
+    const std::string& text = texts.Of(r, code);
+    Reserve(prefix.size() + text.size() + 1);
+    Buffer += prefix;
+    Buffer += text;
+    Buffer += '\n';
+  }
+}
+
 bool TDecodedWriter::Finish() {
   if (!Failed && !Buffer.empty()) Failed = !Sink(Buffer.data(), Buffer.size());
   Buffer.clear();

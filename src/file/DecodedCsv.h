@@ -3,6 +3,8 @@
 // - text: a line "# page N bus NAME decoder NAME", then one tab-separated line
 //   per run (idle runs too): start ps, end ps, the item code as eight hex
 //   digits, the item's text;
+// - annotations: one line "BUS: TEXT" per item, as the decoder library's
+//   annotations are printed;
 // - CSV (RFC 4180): one line per item, idle stretches left out, fields with
 //   commas, quotes or line breaks quoted.
 
@@ -25,6 +27,8 @@ class TDecodedWriter {
   // The bus is decoded first when it asks for it; Page is counted from 1.
   void Text(int Page, TWaveForm& Bus);
   void Csv(int Page, TWaveForm& Bus);
+  // One line "BUS: TEXT" per item, idle stretches left out.
+  void Annotations(TWaveForm& Bus);
   void Append(const std::string& Text);
   // Hands over what is left; false when the sink failed at any point.
   bool Finish();

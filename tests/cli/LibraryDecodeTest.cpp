@@ -76,7 +76,7 @@ TEST_F(LibraryDecode, SameAnnotationsAsSigrokCli) {
     const TOut reference =
         Shell("sigrok-cli -i '" + Capture(c.Capture) + "' -P '" + c.Stack + "'" + shown, Dir);
     ASSERT_EQ(reference.Status, 0) << reference.Err;
-    const TOut ours = Olm("decode '" + Capture(c.Capture) + "' -P '" + c.Stack + "'" + shown);
+    const TOut ours = Olm("decode '" + Capture(c.Capture) + "' -P '" + c.Stack + "'" + shown + " --library");
     ASSERT_EQ(ours.Status, 0) << ours.Err;
     EXPECT_GT(Lines(ours.Out).size(), 0u);
     EXPECT_EQ(Lines(ours.Out), Lines(reference.Out));
@@ -105,6 +105,31 @@ TEST_F(LibraryDecode, DocumentAndCsv) {
   }
   // 200 kHz: every annotation starts on a 5 us sample.
   EXPECT_EQ(std::stoll(rows[1].substr(8)) % 5'000'000, 0) << rows[1];
+}
+
+// Where a built-in decoder answers for the library's, -P gives what a bus of it
+// set up in a document gives, named as the library's instance.
+TEST_F(LibraryDecode, BuiltInDecoderAnswers) {
+  const std::string capture = Capture("12mhz_all_255.sr"), doc = (Dir / "uart.olm").string();
+  ASSERT_EQ(Olm("convert " + capture + " " + doc).Status, 0);
+  ASSERT_EQ(Olm("bus " + doc + " --protocol aser_1 --name uart-1 --line RxD=DMX --set baudrate=250000").Status, 0);
+  const TOut expected = Olm("decode " + doc + " --format csv");
+  ASSERT_EQ(expected.Status, 0) << expected.Err;
+  ASSERT_GT(Lines(expected.Out).size(), 100u);
+
+  const TOut csv = Olm("decode " + capture + " -P uart:rx=DMX:baudrate=250000 --format csv");
+  EXPECT_EQ(csv.Out, expected.Out);
+  const TOut text = Olm("decode " + capture + " -P uart:rx=DMX:baudrate=250000 -A uart");
+  ASSERT_EQ(text.Status, 0) << text.Err;
+  const std::vector<std::string> lines = Lines(text.Out), rows = Lines(expected.Out);
+  ASSERT_EQ(lines.size() + 1, rows.size());
+  EXPECT_EQ(lines[0], "uart-1: " + rows[1].substr(rows[1].rfind(',') + 1));
+  // Forced, or with a row chosen, the library's decoder answers.
+  for (const char* args : {" --library", " -A uart=rx-data"}) {
+    const TOut library = Olm("decode " + capture + " -P uart:rx=DMX:baudrate=250000" + args);
+    ASSERT_EQ(library.Status, 0) << library.Err;
+    EXPECT_NE(library.Out, text.Out) << args;
+  }
 }
 
 TEST_F(LibraryDecode, Refusals) {

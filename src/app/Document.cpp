@@ -534,9 +534,13 @@ void TDocument::DecodeBuses() {
   decoding.Start();
   if (WaitForDecoding) WaitForDecoding(decoding);
   decoding.Wait();
-  if (!MessageSink) return;
-  for (const TWaveForm* bus : decoding.Buses())
-    if (bus->Decoder && !bus->Decoder->Problem.empty()) MessageSink("Bus " + bus->Data->Name + ": " + bus->Decoder->Problem);
+  // A problem is said once, not again at each decode while it lasts.
+  for (const TWaveForm* bus : decoding.Buses()) {
+    const std::string problem = bus->Decoder ? bus->Decoder->Problem : std::string();
+    std::string& said = SaidProblems[bus->Id];
+    if (problem != said && !problem.empty() && MessageSink) MessageSink("Bus " + bus->Data->Name + ": " + problem);
+    said = problem;
+  }
 }
 
 void TDocument::FinishLoading() {

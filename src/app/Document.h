@@ -5,6 +5,7 @@
 // the widgets call its operations and listen to what changed.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -121,10 +122,11 @@ public:
   // WaitForDecoding when it is set (the program shows progress), else it blocks.
   void DecodeBuses();
   void SetDecodingWait(std::function<void(TBusDecoding&)> Wait) { WaitForDecoding = std::move(Wait); }
-  // Where the document's messages go (a bus whose decoder failed, once per
-  // decode): the main window's "Messages" panel.
+  // Where the document's messages go (a bus whose decoder failed, once until
+  // its problem changes): the main window's "Messages" panel.
   void SetMessageSink(std::function<void(const std::string&)> Sink) { MessageSink = std::move(Sink); }
   std::function<void(const std::string&)> MessageSink;
+  std::map<uint32_t, std::string> SaidProblems;  // by bus Id
   std::function<void(TBusDecoding&)> WaitForDecoding;
 
   // ---- sample edits of the selected spans, the clipboard and edit drags

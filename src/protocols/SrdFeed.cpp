@@ -34,12 +34,15 @@ uint64_t TSampleClock::RateHz() const { return static_cast<uint64_t>((static_cas
 TSampleClock ChooseSampleClock(const std::vector<const TRunEnds*>& Lines, uint64_t RateHz, uint64_t MaxSamples) {
   // Edges as session runs give them (an end a picosecond before the change)
   // and as capture runs give them (the end itself); the coarser grid wins.
+  // A line's last run end is where the recording stops, not an edge: a dump
+  // ends at its last timestamp, off the grid of its changes.
   int64_t afterEnds = 0, atEnds = 0, end = 0;
   bool onRate = RateHz > 0, onRateAt = RateHz > 0;
   for (const TRunEnds* line : Lines) {
     if (!line || line->empty()) continue;
     end = std::max(end, line->back());
-    for (int64_t e : *line) {
+    for (size_t k = 0; k + 1 < line->size(); ++k) {
+      const int64_t e = (*line)[k];
       if (e <= 0 || e == INT64_MAX) continue;
       afterEnds = std::gcd(afterEnds, e + 1);
       atEnds = std::gcd(atEnds, e);
@@ -63,7 +66,7 @@ TSampleClock ChooseSampleClock(const std::vector<const TRunEnds*>& Lines, uint64
     int64_t shortest = INT64_MAX;
     for (const TRunEnds* line : Lines)
       if (line)
-        for (size_t k = 1; k < line->size(); ++k)
+        for (size_t k = 1; k + 1 < line->size(); ++k)
           if ((*line)[k] > (*line)[k - 1]) shortest = std::min(shortest, (*line)[k] - (*line)[k - 1]);
     if (shortest != INT64_MAX && static_cast<uint64_t>(shortest) / period < kMinRunSamples) {
       uint64_t divisor = (kMinRunSamples * period + static_cast<uint64_t>(shortest) - 1) / static_cast<uint64_t>(shortest);
@@ -79,7 +82,8 @@ TSampleClock ChooseSampleClock(const std::vector<const TRunEnds*>& Lines, uint64
     const auto P = static_cast<int64_t>(clock.Num);
     for (const TRunEnds* line : Lines)
       if (line)
-        for (int64_t e : *line) {
+        for (size_t k = 0; k + 1 < line->size(); ++k) {
+          const int64_t e = (*line)[k];
           if (e < 0 || e == INT64_MAX) continue;
           const int64_t off = (e + 1) % P;
           clock.MaxShift = std::max(clock.MaxShift, std::min(off, P - off));

@@ -178,7 +178,14 @@ const std::vector<TSrdDecoder>& SrdDecoders(std::string* Error) {
 
 std::string SrdVersion() { return Text(srd_lib_version_string_get()); }
 
+// One run at a time: the library reports a decoder's failure through one log
+// for the whole process, so runs side by side (buses decoding on the worker
+// threads) would read each other's messages. Python runs one decoder at a
+// time anyway.
+std::mutex RunMutex;
+
 struct TSrdRun::TImpl {
+  std::unique_lock<std::mutex> Turn{RunMutex};
   srd_session* Session = nullptr;
   std::vector<srd_decoder_inst*> Stack;
   TSrdRun* Owner = nullptr;
@@ -268,6 +275,10 @@ std::string TSrdRun::Send(uint64_t First, const uint8_t* Samples, uint64_t Count
   if (!Impl->Started) return "the decoders were not started";
   const int r = srd_session_send(Impl->Session, First, First + Count, Samples, Count * Unit, Unit);
   if (r == SRD_OK) return {};
+  // A decoder fails on a thread of its own, which may log why only after this
+  // call returned: it has logged once it is ended.
+  Impl->Started = false;
+  srd_session_terminate_reset(Impl->Session);
   const std::string why = TakeErrors();
   return why.empty() ? Text(srd_strerror(r)) : why;
 }

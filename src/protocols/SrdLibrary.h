@@ -65,7 +65,8 @@ struct TSrdAnnotation {
 
 // Runs a stack over samples handed in chunks: each sample is UnitSize bytes,
 // bit n of the word (little-endian) the level of line n. Annotations arrive
-// in the order the decoders emit them.
+// in the order the decoders emit them. One run lives at a time: a second
+// waits in its constructor until the first is destroyed.
 class TSrdRun {
 public:
   TSrdRun();

@@ -81,7 +81,7 @@ TEST_F(LibraryBus, ItemsOfTheChosenRow) {
 }
 
 // A decoder that cannot run leaves one item on the bus that says why, and
-// the document passes the message on once.
+// the document passes the message on once while it lasts.
 TEST_F(LibraryBus, FailuresShowOnTheBus) {
   TDocument doc;
   std::vector<std::string> messages;
@@ -104,6 +104,9 @@ TEST_F(LibraryBus, FailuresShowOnTheBus) {
     EXPECT_NE(items[0].find(c.Message), std::string::npos) << items[0];
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "Bus Bus: " + items[0]);
+    // Decoded again with the same problem, the bus does not say it again.
+    ASSERT_EQ(doc.SetBusProtocol(bus, {"Bus", 0x00FF0000, 0, 1, c.Settings}), "");
+    EXPECT_EQ(Items(bus), items);
   }
   EXPECT_EQ(messages.size(), 2u);
 }

@@ -28,7 +28,10 @@ TEST(SrdFeed, SampleClock) {
       // changes. Every edge lies on 1 us, but the shortest run (3 us) would
       // get 3 samples: the period is divided until it gets 8.
       {"session runs", {1'999'999, 4'999'999, 9'999'999}, 0, uint64_t{1} << 32, 250'000, 1, 40, 0},
-      {"session runs long enough", {7'999'999, 15'999'999}, 0, uint64_t{1} << 32, 1'000'000, 1, 16, 0},
+      {"session runs long enough", {7'999'999, 15'999'999, 16'999'999}, 0, uint64_t{1} << 32, 1'000'000, 1, 17, 0},
+      // A line's last run ends where the recording stops, not at an edge: a
+      // dump's last timestamp may lie off the grid of its changes.
+      {"the end off the grid", {1'999'999, 4'999'999, 10'000'000}, 0, uint64_t{1} << 32, 250'000, 1, 41, 0},
       {"the document's rate where the edges fit it", {1'999'999, 4'999'999, 9'999'999}, 500'000'000, uint64_t{1} << 32,
        2'000, 1, 5'000, 0},
       // A capture's runs end where the changing sample starts.
@@ -36,7 +39,8 @@ TEST(SrdFeed, SampleClock) {
       // 12 MHz lasts no whole number of picoseconds: the rate itself.
       {"a rate of no whole period", {250'000 - 1, 1'666'666 - 1}, 12'000'000, uint64_t{1} << 32, 1'000'000'000'000,
        12'000'000, 20, 0},
-      {"an edge off the document's rate", {1'999'999, 4'999'998}, 1'000'000, uint64_t{1} << 32, 1, 1, 4'999'999, 0},
+      {"an edge off the document's rate", {1'999'999, 4'999'998, 9'999'999}, 1'000'000, uint64_t{1} << 32, 1, 1,
+       10'000'000, 0},
       {"too many samples: the finest period within the bound", {999, 1'499, 9'999}, 0, 4, 2'500, 1, 4, 1'000},
   };
   for (const auto& c : cases) {

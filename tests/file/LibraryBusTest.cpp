@@ -80,6 +80,28 @@ TEST_F(LibraryBus, ItemsOfTheChosenRow) {
   }
 }
 
+// The state list shows a library bus's items by their texts, as it shows a
+// built-in decoder's, and exports them.
+TEST_F(LibraryBus, StateList) {
+  TDocument doc;
+  SerialLine(doc);
+  TWaveForm* bus =
+      doc.AddBus({"Serial", 0x00FF0000, 0, 1, {"srd:uart", {{"baudrate", "9600"}, {"format", "ascii"}}, {doc.Traces[0]}}});
+  ASSERT_NE(bus, nullptr);
+  TStateList& list = doc.StateList;
+  list.AddTraceColumn(bus, 0);
+  list.RefreshList();
+  std::vector<std::string> cells;
+  for (int row = 0; row < list.RowCount(); ++row)
+    if (const std::string text = list.CellText(*list.Columns[0], row, false); !text.empty()) cells.push_back(text);
+  ASSERT_GE(cells.size(), 3u);
+  EXPECT_NE(std::find(cells.begin(), cells.end(), "H"), cells.end());
+  EXPECT_NE(std::find(cells.begin(), cells.end(), "!"), cells.end());
+  const std::string exported = list.ExportText();
+  EXPECT_NE(exported.find("Serial"), std::string::npos) << exported;
+  EXPECT_NE(exported.find("!"), std::string::npos) << exported;
+}
+
 // A decoder that cannot run leaves one item on the bus that says why, and
 // the document passes the message on once while it lasts.
 TEST_F(LibraryBus, FailuresShowOnTheBus) {

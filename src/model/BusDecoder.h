@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
   virtual void Decode() {}
   // Text of one decoded item in the given radix (0 hexadecimal, 1 decimal, 2 binary).
   virtual std::string ItemText(uint32_t /*Code*/, int /*Radix*/) { return {}; }
+  // The longest of the item's texts that Fits, for a decoder that has shorter
+  // forms of a text (the view's narrow items); else the shortest, or ItemText.
+  virtual std::string ItemTextWithin(uint32_t Code, int Radix, const std::function<bool(const std::string&)>& /*Fits*/) {
+    return ItemText(Code, Radix);
+  }
   // Time range of first-pass record Index, also selected on the source lines.
   virtual bool GetItemRange(int32_t /*Index*/, int64_t& /*Start*/, int64_t& /*End*/) { return false; }
   // Writes the protocol component (header, label text, settings block).

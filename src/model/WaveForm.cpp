@@ -45,6 +45,12 @@ std::string TWaveForm::RunText(int32_t Index) const {
   return Index % 2 ? "1" : "0";
 }
 
+std::string TWaveForm::RunTextWithin(int32_t Index, const std::function<bool(const std::string&)>& Fits) const {
+  if (!Decoder || Index < 0 || Index >= Data->RunCount()) return RunText(Index);
+  const uint32_t value = static_cast<size_t>(Index) < Data->BusValues.size() ? Data->BusValues[Index] : 0;
+  return Decoder->ItemTextWithin(value, Radix, Fits);
+}
+
 int64_t TWaveForm::RunEndTime(int32_t Run) const {
   int64_t t = 0;
   return Data->RunEnd(Run, t) ? t : 0;

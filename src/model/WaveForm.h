@@ -69,6 +69,8 @@ public:
 
   void ResolveSources();
   std::string RunText(int32_t Index) const;
+  // The longest form of the run's text that Fits (see TBusDecoder::ItemTextWithin).
+  std::string RunTextWithin(int32_t Index, const std::function<bool(const std::string&)>& Fits) const;
   // The end of run Run, its length and its value as the hover hints show
   // them; 0 or empty for a run that does not exist.
   int64_t RunEndTime(int32_t Run) const;

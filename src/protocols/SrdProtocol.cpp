@@ -11,6 +11,9 @@
 
 namespace {
 
+// Separates the forms of an item's text, longest first, in one string.
+constexpr char kFormSeparator = '\x1f';
+
 constexpr const char* kRow = "annotations";
 constexpr const char* kStack = "stack";
 constexpr const char* kStackRow = "stack_annotations";
@@ -216,7 +219,10 @@ std::string TSrdProtocol::Run(std::vector<std::pair<int64_t, int64_t>>& AllRange
     if (A.Level != level || std::find(classes.begin(), classes.end(), A.Class) == classes.end()) return;
     const int64_t start = clock.TimeOf(A.Start);
     AllRanges.emplace_back(start, A.End > A.Start ? clock.TimeOf(A.End) - 1 : start);
-    AllTexts.push_back(A.Texts.empty() ? std::string() : Latin1(A.Texts.front()));
+    // Every form of the text, the longest first, one after another.
+    std::string forms;
+    for (const std::string& t : A.Texts) (forms.empty() ? forms : forms += kFormSeparator) += Latin1(t);
+    AllTexts.push_back(std::move(forms));
   };
   error = DecodeWithLibrary(stack, lines, clock, take, {}, Cancel);
   if (error.empty() && Cancel && Cancel->load()) error = "decoding cancelled: open the bus's properties and confirm them to decode again";
@@ -274,7 +280,23 @@ void TSrdProtocol::Decode() {
 }
 
 std::string TSrdProtocol::ItemText(uint32_t Code, int /*Radix*/) {
-  return Code < Texts.size() ? Texts[Code] : std::string();
+  if (Code >= Texts.size()) return {};
+  const std::string& forms = Texts[Code];
+  return forms.substr(0, forms.find(kFormSeparator));
+}
+
+std::string TSrdProtocol::ItemTextWithin(uint32_t Code, int /*Radix*/,
+                                         const std::function<bool(const std::string&)>& Fits) {
+  if (Code >= Texts.size()) return {};
+  const std::string& forms = Texts[Code];
+  std::string form;
+  for (size_t from = 0; from <= forms.size();) {
+    const size_t to = std::min(forms.find(kFormSeparator, from), forms.size());
+    form = forms.substr(from, to - from);
+    if (Fits(form)) break;
+    from = to + 1;
+  }
+  return form;
 }
 
 bool TSrdProtocol::GetItemRange(int32_t Index, int64_t& Start, int64_t& End) {

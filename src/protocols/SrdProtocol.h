@@ -33,6 +33,7 @@ public:
   TBusSettings Settings() const override;
   void Decode() override;
   std::string ItemText(uint32_t Code, int Radix) override;
+  std::string ItemTextWithin(uint32_t Code, int Radix, const std::function<bool(const std::string&)>& Fits) override;
   bool GetItemRange(int32_t Index, int64_t& Start, int64_t& End) override;
   bool SaveToStream(TStreamWriter& Stream) override;
 

@@ -249,7 +249,12 @@ void TTraceRenderer::RenderLiteralBus(TWaveForm& Trace, TTraceCanvas& Canvas, co
   const int32_t count = data.RunCount();
   const TColor pen = Trace.LineColor;
   const int c = ChevronWidth;
-  auto text = [&](int32_t Run) { return Trace.Decoder ? Trace.RunText(Run) : std::string(); };
+  // The run's text in the form that fits between PenX and NextX, as BusLabel places it.
+  auto text = [&](int32_t Run) {
+    if (!Trace.Decoder) return std::string();
+    const int room = (PenX < 0 ? NextX : NextX - PenX) - 2 * c;
+    return Trace.RunTextWithin(Run, [&](const std::string& Text) { return Canvas.TextWidth(Text) < room; });
+  };
 
   while (ScanRun < count && SaturatingAdd(data.RunEnds[ScanRun], Shift) < Map.End) {
     const int64_t end = data.RunEnds[ScanRun];

@@ -170,6 +170,19 @@ TEST_F(LibraryBus, StackedDecoderOnACapture) {
   ASSERT_GE(items.size(), 6u);
   EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + 6),
             (std::vector<std::string>{"Control word", "Data", "Control word", "Word address", "Control word", "Data"}));
+
+  // The I2C items have shorter forms, for a view too narrow for the longest.
+  TWaveForm* i2c = doc.AddBus({"I2C", 0x00FF0000, 0, 1, {"srd:i2c", {}, {scl, sda}}});
+  ASSERT_NE(i2c, nullptr);
+  int32_t run = 0;
+  while (run < i2c->Data->RunCount() && i2c->RunText(run) != "Data write: 00") ++run;
+  ASSERT_LT(run, i2c->Data->RunCount());
+  const struct {
+    size_t Room;
+    const char* Form;
+  } forms[] = {{100, "Data write: 00"}, {8, "DW: 00"}, {2, "00"}, {0, "00"}};
+  for (const auto& f : forms)
+    EXPECT_EQ(i2c->RunTextWithin(run, [&](const std::string& T) { return T.size() <= f.Room; }), f.Form) << f.Room;
 }
 
 // Saved and read back, a library bus keeps its decoder, values and lines; a

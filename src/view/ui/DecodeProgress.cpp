@@ -54,5 +54,10 @@ void WaitForDecodingWithProgress(QWidget* Window, TBusDecoding& Decoding) {
     QThread::msleep(15);
   }
   QCoreApplication::instance()->removeEventFilter(&blocker);
-  if (Window) Window->setUpdatesEnabled(updates);
+  if (!Window) return;
+  Window->setUpdatesEnabled(updates);
+  // What was uncovered while painting was off (a dialog closed just before,
+  // say) was passed over, and update() does not bring it back under X11:
+  // paint the window now.
+  if (updates) Window->repaint();
 }

@@ -13,7 +13,7 @@ TCommandState ComputeCommandState(const TCommandInput& In) {
                      cmShowHideProtocol, cmAddSignal, cmInsertSignal, cmAddBus, cmGoToBeginning, cmGoToEnd,
                      cmGoToTime, cmSyncToSLView, cmSelectMode, cmEditMode, cmMeasureMode, cmPlaceCursor,
                      cmInsertComment, cmSyncToWFView, cmNewTimeInterval, cmListView, cmReportView,
-                     cmMeasurementRefresh, cmExport})
+                     cmMeasurementRefresh, cmExport, cmArrangeColumns, cmStateListCopy, cmStateListSave})
     e[c] = true;
 
   e[cmUndo] = In.CanUndo;
@@ -34,7 +34,6 @@ TCommandState ComputeCommandState(const TCommandInput& In) {
   e[cmDeleteComment] = In.HasCurrentComment;
   e[cmProperties] = In.HasCurrentCursor || In.HasCurrentComment;
 
-  e[cmArrangeColumns] = e[cmStateListCopy] = e[cmStateListSave] = In.StateListColumns > 0;
   e[cmNewValueAt] = In.TraceCount > 0;
   e[cmDeleteMeasurement] = In.MeasurementSelected;
   e[cmMeasurementProperties] = In.MeasurementFocused;
@@ -72,7 +71,6 @@ TCommandInput CommandInputOf(const TDocument* Doc, TWFEditorMode Mode, bool View
   in.CaretPlaced = Doc->CaretRow >= 0 && Doc->CaretRow < in.TraceCount;
   in.HasCurrentCursor = Doc->PressedCursor != nullptr;
   in.HasCurrentComment = Doc->PressedComment != nullptr;
-  for (const auto& c : Doc->StateList.Columns) in.StateListColumns += c->ColumnKind == ckTrace;
   in.ViewSynchronized = ViewSynchronized;
   in.StateListSynchronized = Doc->StateList.Synchronized;
   in.MeasurementCount = Doc->Measurements.Count();

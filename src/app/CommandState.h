@@ -43,7 +43,6 @@ struct TCommandInput {
   bool CaretPlaced = false;    // a paste has a row and a time to go to
   bool HasCurrentCursor = false;
   bool HasCurrentComment = false;
-  int StateListColumns = 0;    // trace columns
   bool ViewSynchronized = false;
   bool StateListSynchronized = false;
   int MeasurementCount = 0;

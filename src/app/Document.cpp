@@ -61,8 +61,13 @@ void TDocument::TracesChanged(uint32_t Changes) {
   Notify(Changes);
 }
 
+void TDocument::KeepCurrentRow() {
+  Traces.CurrentIndex = Traces.Count() == 0 ? -1 : std::clamp(Traces.CurrentIndex, 0, Traces.Count() - 1);
+}
+
 TWaveForm* TDocument::NewSignal(TWaveForm* Trace) {
   if (NewTraceHeight > 0) Trace->Height = NewTraceHeight;
+  KeepCurrentRow();
   TracesChanged(dcTraces);
   return Trace;
 }
@@ -78,6 +83,7 @@ TWaveForm* TDocument::AddBus(const TBusSetup& Setup, std::string* Error) {
   if (Error) *Error = error;
   if (!error.empty()) return nullptr;
   TWaveForm* trace = ::AddBus(Traces, Setup);
+  KeepCurrentRow();
   DecodeBuses();  // on the worker threads, with the progress window and its messages
   TracesChanged(dcTraces | dcSamples);
   return trace;
@@ -103,7 +109,7 @@ bool TDocument::DeleteTrace(int Index) {
   // again: the records are skipped, the column turns into a removed one
   // (kept, as in the file, until the columns are arranged again).
   Traces.Delete(Index);
-  Traces.CurrentIndex = std::min(Traces.CurrentIndex, Traces.Count() - 1);
+  KeepCurrentRow();
   if (CaretRow >= Traces.Count()) CaretRow = -1;
   StateList.RefreshList();
   SelectionChanged();
@@ -513,6 +519,7 @@ std::string TDocument::HandOverCapture(const uint8_t* Buffer, size_t Size, doubl
   // stops half-way keeps the runs it built, and they are shown as a capture.
   if (std::string refused = TWaveFormList::CheckCapture(Rate, Format); !refused.empty()) return refused;
   const std::string error = Traces.LoadCapture(Buffer, Size, Rate, Format);
+  KeepCurrentRow();
   Traces.EndTime = Traces.ComputeEndTime();
   // Rate is in MHz; kept when it is a whole number of Hz.
   const double hz = std::round(Rate * 1e6);
@@ -545,6 +552,7 @@ void TDocument::DecodeBuses() {
 
 void TDocument::FinishLoading() {
   Traces.ResolveAllSources();
+  KeepCurrentRow();
   DecodeBuses();
   Traces.EndTime = Traces.ComputeEndTime();
   Window.Reset(Traces.EndTime);

@@ -113,8 +113,11 @@ public:
   // The visibility dialog's answer, one flag per trace in list order.
   void SetVisibilities(const std::vector<bool>& Visible);
   // The row the trace commands act on; -1 for none.
+  // While there are traces one row is current, row 0 after the document is
+  // opened, made or captured, so the trace commands act at once.
   void SetCurrentRow(int Row);
   int CurrentRow() const;
+  void KeepCurrentRow();
   TWaveForm* CurrentTrace() const;
   // Decodes every bus again before the next repaint.
   void Refresh();

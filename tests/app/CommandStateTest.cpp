@@ -39,8 +39,8 @@ TEST(CommandState, RulesTable) {
       {"plain page", [](TCommandInput&) {},
        {cmSave, cmSaveAs, cmClose, cmZoomIn, cmFitInWindow, cmAddSignal, cmInsertSignal, cmGoToEnd, cmSelectMode},
        {cmUndo, cmRedo, cmBack, cmForward, cmCut, cmCopy, cmPaste, cmDelete, cmZoomSelection, cmDeleteSignal,
-        cmInvertSignal, cmAddToStateList, cmDeleteCursor, cmDeleteComment, cmProperties, cmStateListCopy,
-        cmDeleteMeasurement, cmMeasurementProperties}},
+        cmInvertSignal, cmAddToStateList, cmDeleteCursor, cmDeleteComment, cmProperties, cmDeleteMeasurement,
+        cmMeasurementProperties}},
       {"histories", [](TCommandInput& I) { I.CanUndo = I.CanForward = true; },
        {cmUndo, cmForward}, {cmRedo, cmBack}},
       {"selection outside edit mode", [](TCommandInput& I) { I.Selection = true; },
@@ -59,12 +59,12 @@ TEST(CommandState, RulesTable) {
       {"current bus listed", [](TCommandInput& I) { I.CurrentRow = 2; I.CurrentIsBus = I.CurrentInStateList = true; },
        {cmDeleteSignal, cmRemoveFromStateList}, {cmInvertSignal, cmAddToStateList}},
       {"stale current row", [](TCommandInput& I) { I.CurrentRow = 3; }, {}, {cmDeleteSignal, cmSignalBusVisible}},
-      {"no traces", [](TCommandInput& I) { I.TraceCount = 0; }, {cmAddSignal},
-       {cmSignalBusVisibility, cmNewValueAt}},
+      // The state list's group needs a page only: Arrange Columns is how the
+      // first column is added.
+      {"no traces", [](TCommandInput& I) { I.TraceCount = 0; },
+       {cmAddSignal, cmArrangeColumns, cmStateListCopy, cmStateListSave}, {cmSignalBusVisibility, cmNewValueAt}},
       {"cursor and comment", [](TCommandInput& I) { I.HasCurrentCursor = I.HasCurrentComment = true; },
        {cmDeleteCursor, cmDeleteComment, cmProperties}, {}},
-      {"state list columns", [](TCommandInput& I) { I.StateListColumns = 1; },
-       {cmArrangeColumns, cmStateListCopy, cmStateListSave}, {}},
       {"measurements", [](TCommandInput& I) { I.MeasurementCount = 2; I.MeasurementSelected = I.MeasurementFocused = true; },
        {cmDeleteMeasurement, cmMeasurementProperties}, {}},
   };

@@ -622,6 +622,36 @@ TEST(MainForm, CustomizedBarsAndTheLayoutComeBackInTheNextRun) {
   EXPECT_EQ(again.Boxes.Boxes[0].Text, "/nowhere/a.olm\n\rFile not found.");
 }
 
+// Each run saves the bars as it found them, separators included; a bar the
+// user changed keeps its other buttons' places and separators.
+TEST(MainForm, ToolBarsComeBackExactlyOverThreeRuns) {
+  QTemporaryDir settingsDir;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+  auto bars = [](TMainForm& Form) {
+    std::vector<TBarNames> out;
+    for (QToolBar* bar : Form.ToolBars) out.push_back(BarNames(*bar));
+    return out;
+  };
+  std::vector<TBarNames> expected;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    TFormFixture f;
+    f.Form.LoadSettings();
+    if (run == 0) {
+      expected = bars(f.Form);
+      ASSERT_EQ(std::count(expected[2].begin(), expected[2].end(), BarSeparator), 2) << "the View bar's groups";
+      // Back leaves the View bar: its group keeps Forward and Refresh.
+      std::vector<QAction*> chosen;
+      for (QAction* a : f.Form.findChild<QToolBar*>("View")->actions())
+        if (!a->isSeparator() && a != f.Form.BackAction) chosen.push_back(a);
+      SetBarCommands(*f.Form.findChild<QToolBar*>("View"), f.Form.Actions, chosen);
+      expected[2].erase(std::find(expected[2].begin(), expected[2].end(), "BackAction"));
+    }
+    EXPECT_EQ(bars(f.Form), expected);
+    f.Form.close();
+  }
+}
+
 TEST(MainForm, ImportAndExportDumps) {
   TFormFixture f;
   const QString dump = f.Path("bus.vcd");

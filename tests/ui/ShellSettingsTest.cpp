@@ -109,7 +109,7 @@ TEST(ShellSettings, FirstRunGivesTheDefaults) {
   EXPECT_EQ(s, TShellSettings{});
   EXPECT_TRUE(s.RecentFiles.isEmpty());
   EXPECT_EQ(s.NewsVersion, "0.0.0.0");
-  EXPECT_EQ(OnScreen(s.NormalGeometry, {QRect(0, 0, 1920, 1080)}), QRect(177, 93, 736, 418));
+  EXPECT_EQ(OnScreen(s.NormalGeometry, {QRect(0, 0, 1920, 1080)}), QRect(249, 131, 1035, 588));
   EXPECT_FALSE(s.Maximized);
   EXPECT_TRUE(s.WindowState.isEmpty());
 }
@@ -273,7 +273,9 @@ TEST(ShellSettings, MaximisedWindowKeepsTwoThirdsOfTheScreenAsNormalBounds) {
 TEST(ShellSettings, OnScreenKeepsOnlyBoundsTheUserCanReach) {
   const QRect primary(0, 0, 1920, 1080), second(1920, 0, 1280, 1024);
   const QList<QRect> both{primary, second};
-  const QRect centred(592, 331, 736, 418);
+  // The design bounds were made for a 1024 x 768 screen: on a larger one the
+  // first start grows with it (x 1.40625 here, the smaller of the two ratios).
+  const QRect centred(442, 246, 1035, 588);
   const struct {
     const char* Name;
     QRect R;
@@ -287,8 +289,9 @@ TEST(ShellSettings, OnScreenKeepsOnlyBoundsTheUserCanReach) {
       {"a 20 pixel sliver", {-780, 100, 800, 600}, both, centred},
       {"title strip above the screens", {100, -40, 800, 600}, both, centred},
       {"in the corner below the smaller screen", {1950, 1040, 400, 300}, both, centred},
-      {"null", {}, both, {177, 93, 736, 418}},
-      {"null, first screen on the right", {}, {second, primary}, {1920 + 177, 93, 736, 418}},
+      {"null", {}, both, {249, 131, 1035, 588}},
+      {"null, first screen on the right", {}, {second, primary}, {1920 + 221, 116, 920, 523}},
+      {"null, a design-sized screen", {}, {{0, 0, 1024, 768}}, {177, 93, 736, 418}},
       {"null, small first screen", {}, {{0, 0, 800, 600}}, {64, 93, 736, 418}},
       {"off a screen smaller than the design", {5000, 5000, 800, 600}, {{0, 0, 640, 400}}, {0, 0, 640, 400}},
       {"no screens known", {5000, 5000, 800, 600}, {}, {5000, 5000, 800, 600}},

@@ -247,16 +247,35 @@ TEST_F(UpdateCheck, NewsFailures) {
 }
 
 TEST_F(UpdateCheck, NewsQuietCases) {
-  // No entry for us, and a page the system could not open: false, no box.
-  Server.Body = "[olmscope]<ver>2.0.0.0</ver>[/olmscope]";
-  EXPECT_FALSE(Form.CheckNews("", "1.0.0.0", false));
+  // A page the system could not open: false, no box.
   Server.Body = Entry("2.0.0.0");
   OpenResult = false;
   EXPECT_FALSE(Form.CheckNews("", "1.0.0.0", false));
   EXPECT_EQ(Opened.size(), 1);
-  // Without a news server nothing is asked.
-  Form.NewsFileURL.clear();
-  EXPECT_FALSE(Form.CheckNews("", "1.0.0.0", false));
-  EXPECT_EQ(Server.Paths.size(), 2);
   EXPECT_TRUE(Boxes.Boxes.empty());
+
+  // No entry for us, and no news server (nothing is asked then): quiet at
+  // start-up, a message when the user asked.
+  const struct {
+    const char* Name;
+    QByteArray Body;
+    bool Server;
+    const char* Message;
+  } cases[] = {
+      {"no entry", "[olmscope]<ver>2.0.0.0</ver>[/olmscope]", true, "There is no news"},
+      {"no server", Entry("2.0.0.0"), false, "No news server is configured"},
+  };
+  for (const auto& c : cases) {
+    Server.Body = c.Body;
+    if (!c.Server) Form.NewsFileURL.clear();
+    const int asked = Server.Paths.size();
+    Boxes.Boxes.clear();
+    EXPECT_FALSE(Form.CheckNews("", "1.0.0.0", true)) << c.Name;
+    EXPECT_TRUE(Boxes.Boxes.empty()) << c.Name;
+    EXPECT_FALSE(Form.CheckNews("", "1.0.0.0", false)) << c.Name;
+    ASSERT_EQ(Boxes.Boxes.size(), 1u) << c.Name;
+    EXPECT_EQ(Boxes.Boxes[0].Text, c.Message);
+    EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Information);
+    EXPECT_EQ(Server.Paths.size(), asked + (c.Server ? 2 : 0)) << c.Name;
+  }
 }

@@ -13,8 +13,22 @@
 
 void SetBarCommands(QToolBar& Bar, const std::vector<QAction*>& Actions, const std::vector<QAction*>& Chosen) {
   Bar.clear();
-  for (QAction* a : Actions)
-    if (std::find(Chosen.begin(), Chosen.end(), a) != Chosen.end()) Bar.addAction(a);
+  for (const std::string& name : Names) {
+    if (name == BarSeparator) {
+      Bar.addSeparator();
+      continue;
+    }
+    for (QAction* a : Actions)
+      if (a->objectName().toStdString() == name) Bar.addAction(a);
+  }
+}
+
+void SetBarCommands(QToolBar& Bar, const std::vector<QAction*>& Actions, const std::vector<QAction*>& Chosen) {
+  TBarNames all;
+  std::set<std::string> chosen;
+  for (const QAction* a : Actions) all.push_back(a->objectName().toStdString());
+  for (const QAction* a : Chosen) chosen.insert(a->objectName().toStdString());
+  SetBarNames(Bar, Actions, ChooseBarCommands(BarNames(Bar), all, chosen));
 }
 
 TCustomizeForm::TCustomizeForm(const std::vector<QAction*>& AActions, const std::vector<QToolBar*>& ABars,

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <vector>
 
+#include "app/ToolBarLayout.h"
+
 class QAction;
 class QListWidget;
 class QToolBar;
@@ -34,5 +36,10 @@ private:
   int CurrentBar = -1;
 };
 
-// Puts the Chosen commands on Bar, in the order of Actions.
+// Makes the Chosen commands Bar's: what stays keeps its place and separators,
+// a new one goes after its neighbour in Actions (see ChooseBarCommands).
 void SetBarCommands(QToolBar& Bar, const std::vector<QAction*>& Actions, const std::vector<QAction*>& Chosen);
+// Bar's contents by the actions' object names, separators as BarSeparator.
+TBarNames BarNames(const QToolBar& Bar);
+// Builds Bar from Names, each a command of Actions or a separator.
+void SetBarNames(QToolBar& Bar, const std::vector<QAction*>& Actions, const TBarNames& Names);

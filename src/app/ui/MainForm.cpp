@@ -199,6 +199,11 @@ void TMainForm::CreateToolBars() {
   mode->addActions({SelectModeAction, EditModeAction});
 }
 
+void TMainForm::ShowMeasurements() {
+  MeasurementsDock->show();
+  MeasurementsDock->raise();
+}
+
 void TMainForm::CreateDocks() {
   MessagesDock = new QDockWidget("Messages", this);
   MessagesDock->setObjectName("MessagesDock");
@@ -571,15 +576,15 @@ void TMainForm::LoadSettings() {
     if (screen != QGuiApplication::primaryScreen()) screens << screen->availableGeometry();
   setGeometry(OnScreen(s.NormalGeometry, screens));
   restoreState(s.WindowState);  // a damaged layout leaves the one just built
-  // The buttons the user chose for each bar.
+  // The buttons and separators each bar was left with.
+  TBarNames commands;
+  for (const QAction* a : Actions) commands.push_back(a->objectName().toStdString());
   for (QToolBar* bar : ToolBars) {
     const QString key = "Bar Manager/Buttons/" + bar->objectName();
     if (!store->contains(key)) continue;
-    const QStringList names = store->value(key).toStringList();
-    std::vector<QAction*> chosen;
-    for (QAction* a : Actions)
-      if (names.contains(a->objectName())) chosen.push_back(a);
-    SetBarCommands(*bar, Actions, chosen);
+    TBarNames saved;
+    for (const QString& name : store->value(key).toStringList()) saved.push_back(name.toStdString());
+    SetBarNames(*bar, Actions, ReadBarNames(saved, commands));
   }
   if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
   SettingsLoaded = true;
@@ -598,8 +603,7 @@ void TMainForm::SaveSettings() {
   SaveShellSettings(*store, s);
   for (QToolBar* bar : ToolBars) {
     QStringList names;
-    for (QAction* a : bar->actions())
-      if (!a->isSeparator()) names << a->objectName();
+    for (const std::string& name : BarNames(*bar)) names << QString::fromStdString(name);
     store->setValue("Bar Manager/Buttons/" + bar->objectName(), names);
   }
 }

@@ -123,6 +123,8 @@ public:
   // A finished device task's line in the "Messages" panel, scrolled into view.
   void ReportTaskResult(int Kind, int ErrorCount, bool UserBreak, const std::string& DeviceText);
   void ShowLastMessage();
+  // Brings the "Measurements" panel to the front of the docks it shares.
+  void ShowMeasurements();
   // Analyzer > Run Analyzer: captures into the current page (a new one when
   // there is none) once the dialog closes with OK after a run.
   void RunAnalyzer();

@@ -212,17 +212,31 @@ const std::vector<TMainForm::TCommandEntry>& TMainForm::CommandTable() {
       // Measurement
       {&F::NewTimeIntervalAction, "NewTimeIntervalAction", "New Time Interval Measurement",
        "New time interval measurement", "", "Measurement", cmNewTimeInterval, kNoIcon, 0, nullptr,
-       [](F& M) { M.ForCurrent([](P& Page) { Page.MeasurementList->NewTimeInterval(); }); }},
+       [](F& M) {
+         M.ShowMeasurements();
+         M.ForCurrent([](P& Page) { Page.MeasurementList->NewTimeInterval(); });
+       }},
       {&F::NewValueAtAction, "NewValueAtAction", "New Value At Measurement", "New value at measurement", "",
        "Measurement", cmNewValueAt, kNoIcon, 0, nullptr,
-       [](F& M) { M.ForCurrent([](P& Page) { Page.MeasurementList->NewValueAt(); }); }},
+       [](F& M) {
+         M.ShowMeasurements();
+         M.ForCurrent([](P& Page) { Page.MeasurementList->NewValueAt(); });
+       }},
       {&F::DeleteSelMeasurementAction, "DeleteSelMeasurementAction", "Delete", "", "", "Measurement",
        cmDeleteMeasurement, kNoIcon, 0, nullptr,
        [](F& M) { M.ForCurrent([](P& Page) { Page.Doc.DeleteSelectedMeasurements(); }); }},
       {&F::SetListViewAction, "SetListViewAction", "List", "", "", "Measurement", cmListView, kNoIcon, cfSeparator,
-       "Measurement View", [](F& M) { M.ForCurrent([](P& Page) { Page.MeasurementList->SetReportStyle(false); }); }},
+       "Measurement View",
+       [](F& M) {
+         M.ShowMeasurements();
+         M.ForCurrent([](P& Page) { Page.MeasurementList->SetReportStyle(false); });
+       }},
       {&F::SetReportViewAction, "SetReportViewAction", "Detail", "", "", "Measurement", cmReportView, kNoIcon, 0,
-       "Measurement View", [](F& M) { M.ForCurrent([](P& Page) { Page.MeasurementList->SetReportStyle(true); }); }},
+       "Measurement View",
+       [](F& M) {
+         M.ShowMeasurements();
+         M.ForCurrent([](P& Page) { Page.MeasurementList->SetReportStyle(true); });
+       }},
       {&F::MeasurementListRefreshAction, "MeasurementListRefreshAction", "Refresh", "", "", "Measurement",
        cmMeasurementRefresh, kNoIcon, 0, nullptr,
        [](F& M) { M.ForCurrent([](P& Page) { Page.MeasurementList->Refresh(); }); }},

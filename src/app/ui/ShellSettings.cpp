@@ -162,13 +162,21 @@ void SaveShellSettings(QSettings& Store, const TShellSettings& S) {
   Store.sync();
 }
 
+QRect DesignBoundsOn(const QRect& Screen) {
+  const double scale = std::max(1.0, std::min(double(Screen.width()) / DesignScreen.width(),
+                                               double(Screen.height()) / DesignScreen.height()));
+  const QRect scaled(qRound(DesignBounds.left() * scale), qRound(DesignBounds.top() * scale),
+                     qRound(DesignBounds.width() * scale), qRound(DesignBounds.height() * scale));
+  return Fit(scaled.translated(Screen.topLeft()), Screen);
+}
+
 QRect OnScreen(const QRect& R, const QList<QRect>& Screens) {
   if (Screens.isEmpty()) return R.isValid() ? R : DesignBounds;
   const QRect& first = Screens.front();
-  if (!R.isValid()) return Fit(DesignBounds.translated(first.topLeft()), first);
+  if (!R.isValid()) return DesignBoundsOn(first);
   if (std::any_of(Screens.begin(), Screens.end(), [&](const QRect& Screen) { return IsUsable(R, Screen); }))
     return R;
-  QRect centred(QPoint(), DesignBounds.size().boundedTo(first.size()));
+  QRect centred(QPoint(), DesignBoundsOn(first).size());
   centred.moveCenter(first.center());
   return centred;
 }

@@ -27,8 +27,14 @@ struct TShellSettings {
   QByteArray WindowState;            // QMainWindow::saveState(): docks and tool bars
 };
 
-// The window's design bounds (client area), relative to the first screen.
+// The window's design bounds (client area), relative to the first screen,
+// for a screen of DesignScreen.
 inline constexpr QRect DesignBounds{177, 93, 736, 418};
+inline constexpr QSize DesignScreen{1024, 768};
+
+// The design bounds grown with Screen in proportion (never shrunk below them)
+// and kept on it: the first start's bounds.
+QRect DesignBoundsOn(const QRect& Screen);
 
 // NativeFormat, user scope, "KORVANTE", "OLM-USB Suite\\Logic Analyzer Demo":
 // on Windows HKCU\Software\KORVANTE\OLM-USB Suite\Logic Analyzer Demo, an ini
@@ -42,8 +48,8 @@ void SaveShellSettings(QSettings& Store, const TShellSettings& S);
 
 // Bounds to show the window at. R is kept when a screen holds at least 50 x 50
 // pixels of its top strip (where the title bar is), so the user can still grab
-// it; otherwise the design bounds are centred on the first screen. A null or
-// empty R gives the design bounds moved onto the first screen.
+// it; otherwise the first start's size is centred on the first screen. A null
+// or empty R gives the first start's bounds on the first screen.
 QRect OnScreen(const QRect& R, const QList<QRect>& Screens);
 
 // Normal bounds stored for a window that is maximised when it closes: 66 % of

@@ -164,12 +164,24 @@ bool TCheckForUpdateForm::CheckForUpdate() {
 
 bool TCheckForUpdateForm::CheckNews(const QString& Url, const QString& SeenVersion, bool Silent) {
   const QString address = Url.isEmpty() ? NewsFileURL : Url;
-  if (address.isEmpty() || Busy) return false;
+  if (Busy) return false;
+  // Asked for by the user, the check always answers.
+  auto tell = [&](const char* Text) {
+    if (!Silent)
+      ShowMessageBox(parentWidget() ? parentWidget() : this, "KORVANTE News", Text, QMessageBox::Information);
+  };
+  if (address.isEmpty()) {
+    tell("No news server is configured");
+    return false;
+  }
   bool failed = true;
   bool opened = false;
   if (const std::optional<std::string> body = Get(QUrl(address))) {
     const std::string entry = ProductEntry(*body, ProductKey.toStdString());
-    if (entry.empty()) return false;  // no news for us: nothing to say
+    if (entry.empty()) {
+      tell("There is no news");
+      return false;
+    }
     TFileInfo news;
     std::array<uint32_t, 4> seen{};
     if (ReadEntry(entry, news)) {

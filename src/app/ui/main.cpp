@@ -18,15 +18,16 @@ int main(int argc, char** argv) {
   if (form.CheckForUpdateForm->CheckNews("", form.NewsVersion, true))
     form.NewsVersion = form.CheckForUpdateForm->NewsVersionText;
   form.show();
-  // The sample documents, offered on top of the window at every start.
+  // The sample documents are offered on top of the window, unless documents
+  // were named to open (a file opened from the desktop).
+  const QStringList files = QApplication::arguments().mid(1);
   TOpenDemoFilesForm demo(&form);
   demo.OpenFile = [&form](const QString& Path) { form.OpenFile(Path); };
   demo.OnClosed = [&form] {
     form.raise();
     form.activateWindow();
   };
-  demo.show();
-  const QStringList files = QApplication::arguments().mid(1);
+  if (files.isEmpty()) demo.show();
   for (const QString& name : files) form.OpenFile(name);
 
   // OLM_SCREENSHOT=file.png saves a picture of the window once it is laid

@@ -27,6 +27,7 @@
 
 #include "ZipArchive.h"
 #include "app/ui/CustomizeForm.h"
+#include "widgets/ui/DesignScale.h"
 #include "widgets/ui/DialogRunner.h"
 #include "app/ui/ImportForm.h"
 #include "app/ui/MainForm.h"
@@ -86,8 +87,9 @@ TEST(MainForm, ShellFromOneActionList) {
   int panels = 0;
   for (QLabel* l : f.Form.StatusPanels) panels += l && l->parentWidget() && l->isVisible();
   EXPECT_EQ(panels, 5);
-  EXPECT_EQ(f.Form.StatusPanels[0]->width(), 100);
-  EXPECT_EQ(f.Form.StatusPanels[3]->width(), 55);
+  // The design widths, grown with the font.
+  EXPECT_EQ(f.Form.StatusPanels[0]->width(), DesignPx(100, f.Form.StatusPanels[0]));
+  EXPECT_EQ(f.Form.StatusPanels[3]->width(), DesignPx(55, f.Form.StatusPanels[3]));
   // Without a page the page commands are off.
   EXPECT_FALSE(f.Form.SaveAction->isEnabled());
   EXPECT_FALSE(f.Form.ZoomInAction->isEnabled());
@@ -620,6 +622,47 @@ TEST(MainForm, CustomizedBarsAndTheLayoutComeBackInTheNextRun) {
   EXPECT_TRUE(again.Form.RecentFiles.isEmpty());
   ASSERT_EQ(again.Boxes.Boxes.size(), 1u);
   EXPECT_EQ(again.Boxes.Boxes[0].Text, "/nowhere/a.olm\n\rFile not found.");
+}
+
+// A page undocked into a window of its own keeps its document and shows its
+// status bar; the commands act on it; closing its window docks it back.
+TEST(MainForm, PagesFloatAndDockBack) {
+  TFormFixture f;
+  f.Form.NewPage();
+  f.Form.NewPage();
+  TAnlForm* page = f.Form.PageAt(0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->NamesGrid->currentRow(), 0) << "a new page's row is current";
+  f.Form.FloatOrDockPage(0);
+  QApplication::processEvents();
+  EXPECT_NE(f.Form.PageControl->widget(0), page) << "the tab holds a placeholder";
+  EXPECT_EQ(f.Form.PageAt(0), page);
+  EXPECT_TRUE(page->window() != &f.Form && page->window()->isVisible());
+  EXPECT_TRUE(page->LocalStatusBar->isVisible());
+  EXPECT_EQ(f.Form.GetActivePage(), page);
+  const int traces = page->Doc.Traces.Count();
+  f.Form.AddSignalAction->trigger();
+  EXPECT_EQ(page->Doc.Traces.Count(), traces + 1) << "the commands act on the floating page";
+
+  // Another tab chosen, then the floating page's tab: its page is current again.
+  f.Form.PageControl->setCurrentIndex(1);
+  EXPECT_EQ(f.Form.GetActivePage(), f.Form.PageAt(1));
+  f.Form.PageControl->setCurrentIndex(0);
+  EXPECT_EQ(f.Form.GetActivePage(), page);
+
+  page->window()->close();
+  QApplication::processEvents();
+  EXPECT_EQ(f.Form.PageControl->widget(0), page);
+  EXPECT_EQ(page->window(), &f.Form);
+  EXPECT_FALSE(page->LocalStatusBar->isVisible());
+  EXPECT_EQ(page->Doc.Traces.Count(), traces + 1);
+
+  // A floating page closes like any other.
+  f.Form.FloatOrDockPage(0);
+  page->Doc.SetModified(false);
+  f.Form.ClosePage();
+  QApplication::processEvents();
+  EXPECT_EQ(f.Form.PageControl->count(), 1);
 }
 
 // Each run saves the bars as it found them, separators included; a bar the

@@ -22,10 +22,12 @@ public:
   std::string ItemText(uint32_t, int) override { return Text; }
 };
 
-// The trace's picture, Width pixels wide.
-QImage Render(TWaveForm& Trace, int Width, int64_t Span, int64_t Start, bool Skip = true) {
+// The trace's picture, Width pixels wide; with Dpr above 1 made for a dense
+// screen, in Dpr times as many pixels.
+QImage Render(TWaveForm& Trace, int Width, int64_t Span, int64_t Start, bool Skip = true, int Dpr = 1) {
   TestApp();
-  QImage image(Width, Trace.Height, QImage::Format_RGB32);
+  QImage image(Width * Dpr, Trace.Height * Dpr, QImage::Format_RGB32);
+  image.setDevicePixelRatio(Dpr);
   TQtTraceCanvas canvas(image, QApplication::font());
   TTraceRenderer r;
   r.SkipDense = Skip;
@@ -116,6 +118,23 @@ TEST(RenderImage, SelectionAndHiddenTrace) {
   for (int y = 0; y < 39; ++y)
     for (int x = 0; x < 100; ++x) dark += qGray(img.pixel(x, y)) < 128;
   EXPECT_GT(dark, 0) << "the word Hidden";
+}
+
+// On a dense screen the picture is drawn, not enlarged: the same lines, each
+// pixel of them a square of Dpr x Dpr, the selection's outline included.
+TEST(RenderImage, DenseScreenGetsTheSamePictureInFinerPixels) {
+  TWaveFormList list;
+  TWaveForm* t = list.AddSignal();
+  t->Data->RunEnds = {9, 30, 31, 32, 55, 99};
+  t->SetSelection(true, 40, 70);
+  const QImage plain = Render(*t, 100, 100, 0);
+  for (int dpr : {2, 3}) {
+    const QImage dense = Render(*t, 100, 100, 0, true, dpr);
+    EXPECT_EQ(dense.size(), plain.size() * dpr);
+    QImage enlarged = plain.scaled(plain.size() * dpr, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    enlarged.setDevicePixelRatio(dpr);
+    EXPECT_TRUE(dense == enlarged) << dpr;
+  }
 }
 
 TEST(RenderImage, SkippingGivesTheSamePictureAsTheFullScan) {

@@ -20,6 +20,7 @@
 
 #include "app/Document.h"
 #include "app/ui/MainForm.h"
+#include "widgets/ui/DesignScale.h"
 #include "widgets/ui/TaskForm.h"
 #include "capture/CaptureSettings.h"
 #include "capture/SimulatedDevice.h"
@@ -116,9 +117,9 @@ TEST(RunAnlForm, ChoicesAndDefaults) {
   EXPECT_FLOAT_EQ(form.SamplePeriod, 9.999984e-8f) << "read from the clock on show";
   EXPECT_EQ(form.ChannelMask(), 0xFFFF);
   for (int c = 0; c < 16; ++c) EXPECT_EQ(form.ChannelBoxes[c]->isEnabled(), c < 8) << c;
-  EXPECT_EQ(form.StatusPanels[0]->width(), 50);
-  EXPECT_EQ(form.StatusPanels[1]->width(), 80);
-  EXPECT_EQ(form.StatusPanels[2]->width(), 200);
+  EXPECT_EQ(form.StatusPanels[0]->width(), DesignPx(50, &form));
+  EXPECT_EQ(form.StatusPanels[1]->width(), DesignPx(80, &form));
+  EXPECT_EQ(form.StatusPanels[2]->width(), DesignPx(200, &form));
   EXPECT_EQ(form.StatusPanels[2]->text(), "Stopped");
   EXPECT_FALSE(form.Running);
   EXPECT_FALSE(form.Accepted);
@@ -437,7 +438,7 @@ struct TTaskFixture {
 
 TEST(TaskForm, ShowsProgressAndTheOutcomeThenHides) {
   TTaskFixture f;
-  EXPECT_EQ(f.Task.size(), QSize(197, 101));
+  EXPECT_EQ(f.Task.size(), DesignPx(QSize(197, 101), &f.Task));
   EXPECT_TRUE(f.Task.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(f.Task.ProgressBar->minimum(), -100);
   EXPECT_EQ(f.Task.ProgressBar->maximum(), 100);

@@ -17,6 +17,7 @@
 #include "app/ui/AboutForm.h"
 #include "app/ui/OpenDemoFilesForm.h"
 #include "ui/UiTest.h"
+#include "widgets/ui/DesignScale.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ protected:
 
 TEST_F(AboutFormTest, ShowsProductVersionAndTitles) {
   EXPECT_EQ(Form.windowTitle(), "About");
-  EXPECT_EQ(Form.size(), QSize(371, 251));
+  EXPECT_EQ(Form.size(), DesignPx(QSize(371, 251), &Form));
   EXPECT_EQ(Form.ProductLabel->text(), "OLM - USB Logic Analyzer Demo");
   EXPECT_TRUE(Form.ProductLabel->font().bold());
   const QString version = QString("Version %1.%2 Build %3.%4")
@@ -189,7 +190,7 @@ TEST_F(OpenDemoFilesTest, ShowsFiveLinksTheHintAndClose) {
   EXPECT_EQ(Form.windowTitle(), "Open Demo Files");
   EXPECT_FALSE(Form.isModal());
   EXPECT_TRUE(Form.windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_EQ(Form.size(), QSize(384, 165));
+  EXPECT_EQ(Form.size(), DesignPx(QSize(384, 165), &Form));
   ASSERT_EQ(Form.FileLinks.size(), std::size(DemoLinks));
   for (size_t i = 0; i < std::size(DemoLinks); ++i) {
     const QLabel* link = Form.FileLinks[i];

@@ -29,11 +29,12 @@
 #include "file/DocumentFile.h"
 #include "statelist/ui/StateListView.h"
 #include "ui/UiTest.h"
+#include "widgets/ui/DesignScale.h"
 
 namespace {
 
 constexpr int kRowHeight = 17;
-constexpr int kWidth = 400;
+constexpr int kWidth = 600;  // wider than all five columns in any font
 constexpr int kHeight = 5 * kRowHeight + 8;  // five whole rows and part of a sixth
 constexpr int kVisible = 6;
 constexpr int kRows = 150;
@@ -59,7 +60,7 @@ std::vector<int64_t> Steps(int64_t First, int64_t Step, int64_t Last) {
 
 // Signals A (changes every 10 ps) and B (at 15, 35, ...), a bus D (every
 // 50 ps, value = run index), all listed: 150 rows, six of them visible in a
-// view 400 pixels wide.
+// view 600 pixels wide.
 struct TListFixture {
   TDocument Doc;
   TWaveForm* A = nullptr;
@@ -100,6 +101,8 @@ struct TListFixture {
 
   QWidget* Vp() const { return View->viewport(); }
   TStateList& List() { return Doc.StateList; }
+  // A column width of the document as the widget shows it.
+  int Px(int Width) const { return DesignPx(Width, View.get()); }
 
   QImage Paint() {
     QImage image(Vp()->size(), QImage::Format_RGB32);
@@ -387,27 +390,31 @@ TEST(StateListView, RowsAreRebuiltForChangesOfTheirSourcesOnly) {
 TEST(StateListView, HeaderShowsTheSectionsAndKeepsResizedWidths) {
   TListFixture f;
   EXPECT_EQ(f.Captions(), (std::vector<std::string>{"Sample#", "Time", "A", "B", "D"}));
-  EXPECT_EQ(f.View->Header->length(), 300);
+  // The document's widths are design pixels; the header shows them in the font at hand.
+  EXPECT_EQ(f.View->Header->length(), f.Px(50) + f.Px(100) + 3 * f.Px(50));
 
+  // A width the user drags is kept as it is, and stored in design pixels.
   f.View->Header->resizeSection(3, 77);
   const TStateListSection& section = f.List().Sections[3];
-  EXPECT_EQ(section.Width, 77);
-  EXPECT_EQ(f.List().Columns[section.ColumnIndex]->Width, 77);
+  const int stored = ToDesignPx(77, f.View.get());
+  EXPECT_EQ(section.Width, stored);
+  EXPECT_EQ(f.List().Columns[section.ColumnIndex]->Width, stored);
+  EXPECT_EQ(f.Px(stored), 77);
   f.Doc.Refresh();
   f.Paint();
   EXPECT_EQ(f.View->Header->sectionSize(3), 77);
 
   // A narrow list scrolls sideways, the header and the cells alike.
-  f.View->resize(f.View->width() - 150, f.View->height());
+  f.View->resize(f.View->width() - kWidth + 250, f.View->height());
   QApplication::processEvents();
   const int width = f.Vp()->width();
   QScrollBar* h = f.View->horizontalScrollBar();
-  EXPECT_EQ(h->maximum(), 327 - width);
+  EXPECT_EQ(h->maximum(), f.Px(50) + f.Px(100) + 2 * f.Px(50) + 77 - width);
   f.List().SelRow = 1;
   const QImage unscrolled = f.Paint();
   h->setValue(40);
   EXPECT_EQ(f.View->Header->offset(), 40);
-  EXPECT_EQ(f.View->Header->sectionViewportPosition(1), 50 - 40);
+  EXPECT_EQ(f.View->Header->sectionViewportPosition(1), f.Px(50) - 40);
   const QImage scrolled = f.Paint();
   EXPECT_EQ(scrolled.copy(0, 0, width - 40, f.Vp()->height()), unscrolled.copy(40, 0, width - 40, f.Vp()->height()));
   EXPECT_NE(scrolled, unscrolled);

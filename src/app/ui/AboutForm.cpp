@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "Version.h"
+#include "widgets/ui/DesignScale.h"
 
 namespace {
 
@@ -84,24 +85,24 @@ TAboutForm::TAboutForm(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle("About");
   setModal(true);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  setFixedSize(371, 251);
+  setFixedSize(DesignPx(QSize(371, 251), this));
 
   OpenUrl = [](const QUrl& Url) { return QDesktopServices::openUrl(Url); };
   InstalledProducts.push_back(
       {ProductName, QString("%1\nVersion %2\nBuilt %3").arg(ProductName, OLM_VERSION_TEXT, __DATE__)});
 
   Logo = new TLogo(this);
-  Logo->setGeometry(10, 10, 64, 64);
+  Logo->setGeometry(DesignPx(QRect(10, 10, 64, 64), this));
 
   ProductLabel = new TShadowLabel(ProductName, this);
   QFont bold = ProductLabel->font();
   bold.setBold(true);
   ProductLabel->setFont(bold);
-  ProductLabel->setGeometry(86, 10, 277, 22);
+  ProductLabel->setGeometry(DesignPx(QRect(86, 10, 277, 22), this));
 
   VersionLabel = new TShadowLabel(VersionText(), this);
   VersionLabel->TextColor = Qt::blue;
-  VersionLabel->setGeometry(86, 34, 277, 18);
+  VersionLabel->setGeometry(DesignPx(QRect(86, 34, 277, 18), this));
 
   LegalLabel = new QLabel(
       "Copyright \u00A9 KORVANTE. All rights reserved. This demo program is provided "
@@ -109,32 +110,32 @@ TAboutForm::TAboutForm(QWidget* Parent) : QDialog(Parent) {
       this);
   LegalLabel->setWordWrap(true);
   LegalLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  LegalLabel->setGeometry(86, 54, 277, 44);
+  LegalLabel->setGeometry(DesignPx(QRect(86, 54, 277, 44), this));
 
   MailLink = new TAboutLinkLabel(this);
-  MailLink->setGeometry(86, 100, 277, 18);
+  MailLink->setGeometry(DesignPx(QRect(86, 100, 277, 18), this));
   MailLink->OnClick = [this] { OpenUrl(QUrl("mailto:" + SupportMail)); };
   WebLink = new TAboutLinkLabel(this);
-  WebLink->setGeometry(86, 118, 277, 18);
+  WebLink->setGeometry(DesignPx(QRect(86, 118, 277, 18), this));
   WebLink->OnClick = [this] { OpenUrl(QUrl("http://" + WebAddress)); };
 
   ProductsTitle = new QLabel("Installed  products:", this);
-  ProductsTitle->setGeometry(10, 140, 150, 16);
+  ProductsTitle->setGeometry(DesignPx(QRect(10, 140, 150, 16), this));
   ProductsListBox = new QListWidget(this);
-  ProductsListBox->setGeometry(10, 158, 150, 83);
+  ProductsListBox->setGeometry(DesignPx(QRect(10, 158, 150, 83), this));
   ProductsTitle->setBuddy(ProductsListBox);
 
   InfoTitle = new QLabel("Produict Information:", this);
-  InfoTitle->setGeometry(168, 140, 193, 16);
+  InfoTitle->setGeometry(DesignPx(QRect(168, 140, 193, 16), this));
   InfoMemo = new QPlainTextEdit(this);
   InfoMemo->setReadOnly(true);
   InfoMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  InfoMemo->setGeometry(168, 158, 193, 50);
+  InfoMemo->setGeometry(DesignPx(QRect(168, 158, 193, 50), this));
   InfoTitle->setBuddy(InfoMemo);
 
   OKBtn = new QPushButton("OK", this);
   OKBtn->setDefault(true);
-  OKBtn->setGeometry(286, 216, 75, 25);
+  OKBtn->setGeometry(DesignPx(QRect(286, 216, 75, 25), this));
   // OK is also the cancel button: Escape reaches QDialog::reject, which closes the same way.
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(ProductsListBox, &QListWidget::itemClicked, this,

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/CommandState.h"
+#include "widgets/ui/DesignScale.h"
 #include "widgets/ui/DialogRunner.h"
 #include "base/TimeMath.h"
 #include "view/Ruler.h"
@@ -50,11 +51,12 @@ TAnlForm::TAnlForm(QWidget* Parent, TMeasurementDialogs* SharedMeasureDialogs) :
 
   LocalStatusBar = new QStatusBar(this);
   LocalTime = new QLabel(LocalStatusBar);
-  LocalTime->setFixedWidth(70);
+  // Room for a whole time with its unit, as the main window's time panels have.
+  LocalTime->setFixedWidth(DesignPx(100, LocalTime));
   LocalStatusBar->addWidget(LocalTime);
   for (int w : {70, 150, 50}) {
     auto* panel = new QLabel(LocalStatusBar);
-    panel->setFixedWidth(w);
+    panel->setFixedWidth(DesignPx(w, panel));
     LocalStatusBar->addWidget(panel);
   }
   LocalStatusBar->hide();  // shown only while the page floats
@@ -78,7 +80,8 @@ TAnlForm::TAnlForm(QWidget* Parent, TMeasurementDialogs* SharedMeasureDialogs) :
   Splitter->addWidget(StateListPane);
   Splitter->setStretchFactor(0, 1);
   Splitter->setStretchFactor(1, 0);
-  Splitter->setSizes({600, StateListWidth});
+  StateListWidth = DesignPx(StateListWidth, this);
+  Splitter->setSizes({DesignPx(600, this), StateListWidth});
 
   HeaderCtrl->OnPaintRuler = [this](QPainter& P, const QRect& R) { PaintRuler(P, R); };
   HeaderCtrl->OnPan = [this](int Dx) { Pan(Dx); };

@@ -11,7 +11,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-void SetBarCommands(QToolBar& Bar, const std::vector<QAction*>& Actions, const std::vector<QAction*>& Chosen) {
+#include "widgets/ui/DesignScale.h"
+
+TBarNames BarNames(const QToolBar& Bar) {
+  TBarNames names;
+  for (const QAction* a : Bar.actions()) names.push_back(a->isSeparator() ? BarSeparator : a->objectName().toStdString());
+  return names;
+}
+
+void SetBarNames(QToolBar& Bar, const std::vector<QAction*>& Actions, const TBarNames& Names) {
   Bar.clear();
   for (const std::string& name : Names) {
     if (name == BarSeparator) {
@@ -51,7 +59,7 @@ TCustomizeForm::TCustomizeForm(const std::vector<QAction*>& AActions, const std:
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(lists);
   layout->addWidget(buttons);
-  resize(520, 420);
+  resize(DesignPx(QSize(520, 420), this));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(BarList, &QListWidget::currentRowChanged, this, [this](int Row) { ShowBar(Row); });

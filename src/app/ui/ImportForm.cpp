@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/ui/DesignScale.h"
+
 TImportForm::TImportForm(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle("Import");
   setModal(true);
@@ -40,9 +42,8 @@ TImportForm::TImportForm(QWidget* Parent) : QDialog(Parent) {
   layout->addLayout(fields);
   layout->addWidget(MessageView, 1);
   layout->addLayout(buttons);
-  // Room for a path and a few lines of the reader's message.
-  const QFontMetrics metrics = fontMetrics();
-  resize(metrics.averageCharWidth() * 72, metrics.lineSpacing() * 16);
+  // Room for a path and a few lines of the reader's message: 72 letters by 16 lines.
+  resize(DesignPx(QSize(396, 208), this));
 
   connect(BrowseBtn, &QPushButton::clicked, this, [this] {
     const QString name = AskFileName ? AskFileName() : QString();

@@ -28,6 +28,8 @@
 #include "app/Document.h"
 #include "app/ui/AboutForm.h"
 #include "app/ui/CustomizeForm.h"
+#include "app/ui/FloatingPage.h"
+#include "widgets/ui/DesignScale.h"
 #include "widgets/ui/DialogRunner.h"
 #include "app/ui/ImportForm.h"
 #include "widgets/ui/MessageBoxes.h"
@@ -132,8 +134,14 @@ TMainForm::TMainForm(QWidget* Parent)
     if (index < 0) return;
     PageControl->setCurrentIndex(index);
     QMenu menu;
+    const bool floating = dynamic_cast<TPagePlaceholder*>(PageControl->widget(index)) != nullptr;
+    menu.addAction(floating ? "Dock" : "Undock", this, [this, index] { FloatOrDockPage(index); });
     menu.addAction(CloseAction);
     menu.exec(PageControl->tabBar()->mapToGlobal(P));
+  });
+  // A double click on a tab undocks its page, or docks it back.
+  connect(PageControl->tabBar(), &QTabBar::tabBarDoubleClicked, this, [this](int Index) {
+    if (Index >= 0) FloatOrDockPage(Index);
   });
 
   AskOpenFileNames = [this] {
@@ -235,7 +243,7 @@ void TMainForm::CreateStatusBar() {
     StatusPanels[i]->setFrameShape(QFrame::Panel);
     StatusPanels[i]->setFrameShadow(QFrame::Sunken);
     if (widths[i])
-      StatusPanels[i]->setFixedWidth(widths[i]);
+      StatusPanels[i]->setFixedWidth(DesignPx(widths[i], StatusPanels[i]));
     statusBar()->addWidget(StatusPanels[i], widths[i] ? 0 : 1);
   }
 }
@@ -288,8 +296,10 @@ TAnlForm* TMainForm::CreatePage() {
   };
   page->Listen([this, page](uint32_t Changes) {
     if (Changes & dcFileName) {
-      const int index = PageControl->indexOf(page);
+      const int index = IndexOfPage(page);
       if (index >= 0) PageControl->setTabText(index, FileNameText(page->Doc.Caption));
+      if (auto* placeholder = dynamic_cast<TPagePlaceholder*>(PageControl->widget(index)))
+        placeholder->Window->setWindowTitle(PageControl->tabText(index));
     }
     if (page == CurrentPage) UpdateCommands();
   });
@@ -310,7 +320,47 @@ void TMainForm::NewPage() {
   page->update();
 }
 
-TAnlForm* TMainForm::GetActivePage() const { return qobject_cast<TAnlForm*>(PageControl->currentWidget()); }
+TAnlForm* TMainForm::GetActivePage() const { return PageAt(PageControl->currentIndex()); }
+
+TAnlForm* TMainForm::PageAt(int Index) const {
+  QWidget* tab = PageControl->widget(Index);
+  if (auto* placeholder = dynamic_cast<TPagePlaceholder*>(tab)) return placeholder->Page;
+  return qobject_cast<TAnlForm*>(tab);
+}
+
+int TMainForm::IndexOfPage(const TAnlForm* Page) const {
+  for (int i = 0; i < PageControl->count(); ++i)
+    if (PageAt(i) == Page) return i;
+  return -1;
+}
+
+void TMainForm::FloatOrDockPage(int Index) {
+  TAnlForm* page = PageAt(Index);
+  if (!page) return;
+  const QString text = PageControl->tabText(Index);
+  if (auto* placeholder = dynamic_cast<TPagePlaceholder*>(PageControl->widget(Index))) {
+    // Docked: the page takes its tab back, as it was.
+    PageControl->blockSignals(true);
+    PageControl->removeTab(Index);
+    PageControl->insertTab(Index, placeholder->TakePage(), text);
+    PageControl->blockSignals(false);
+    placeholder->deleteLater();
+  } else {
+    const QSize size = page->size();
+    PageControl->blockSignals(true);
+    PageControl->removeTab(Index);
+    auto* floating = new TPagePlaceholder(page, this);
+    PageControl->insertTab(Index, floating, text);
+    PageControl->blockSignals(false);
+    floating->Window->setWindowTitle(text);
+    floating->Window->resize(size);
+    floating->Window->move(geometry().topLeft() + QPoint(40, 40));
+    floating->OnDock = [this, floating] { FloatOrDockPage(PageControl->indexOf(floating)); };
+    floating->OnActivated = [this, floating] { PageControl->setCurrentWidget(floating); };
+  }
+  PageControl->setCurrentIndex(Index);
+  TabChanged();
+}
 
 void TMainForm::TabChanged() {
   CurrentPage = GetActivePage();
@@ -468,7 +518,7 @@ bool TMainForm::OpenFile(const QString& Name) {
   QApplication::restoreOverrideCursor();
   // A file that ended early still shows what it held.
   for (TAnlForm* page : LoadedPages)
-    if (PageControl->indexOf(page) >= 0) page->ShowTraces();
+    if (IndexOfPage(page) >= 0) page->ShowTraces();
   LoadedPages.clear();
   if (!error.empty()) ShowMessageBox(this, "Error", QString::fromLatin1(error.c_str()), QMessageBox::Critical);
   // A document that could not be read stays off the recent files; a trace
@@ -531,10 +581,11 @@ bool TMainForm::SaveAs(TAnlForm* Page) {
 
 void TMainForm::ClosePage() {
   const int index = PageControl->currentIndex();
-  auto* page = qobject_cast<TAnlForm*>(PageControl->widget(index));
+  TAnlForm* page = PageAt(index);
   if (!page || !page->QuerySave()) return;
+  QWidget* tab = PageControl->widget(index);  // the page, or its placeholder
   PageControl->removeTab(index);
-  page->deleteLater();
+  tab->deleteLater();
   if (PageControl->count()) PageControl->setCurrentIndex(std::min(index, PageControl->count() - 1));
   TabChanged();
 }
@@ -542,17 +593,18 @@ void TMainForm::ClosePage() {
 void TMainForm::CloseAll() {
   // Each modified page is asked about first; a Cancel keeps it and the rest.
   while (PageControl->count()) {
-    auto* page = qobject_cast<TBasePage*>(PageControl->currentWidget());
+    TAnlForm* page = GetActivePage();
     if (page && !page->QuerySave()) break;
+    QWidget* tab = PageControl->currentWidget();
     PageControl->removeTab(PageControl->currentIndex());
-    if (page) page->deleteLater();
+    tab->deleteLater();
   }
   TabChanged();
 }
 
 bool TMainForm::QueryCloseAll() {
   for (int i = 0; i < PageControl->count(); ++i) {
-    auto* page = qobject_cast<TBasePage*>(PageControl->widget(i));
+    TAnlForm* page = PageAt(i);
     if (page && !page->QuerySave()) return false;
   }
   return true;

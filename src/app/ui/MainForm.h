@@ -111,6 +111,12 @@ public:
   // Opens the files in order; stops at the first that could not be read.
   void OpenFiles(const QStringList& Names);
   TAnlForm* GetActivePage() const;
+  // The page of tab Index, docked or floating in a window of its own.
+  TAnlForm* PageAt(int Index) const;
+  int IndexOfPage(const TAnlForm* Page) const;
+  // Undocks the page of tab Index into a window of its own, or docks it back;
+  // it stays the current page either way.
+  void FloatOrDockPage(int Index);
   void UpdateCaption(const std::string& FileName, bool Modified);
   void DisablePageCommands();
   std::string NextUntitledName();

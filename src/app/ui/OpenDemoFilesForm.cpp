@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "widgets/ui/DesignScale.h"
+
 // The captions are the ones users have seen for years, spelling and spacing included.
 const std::array<TOpenDemoFilesForm::TSample, TOpenDemoFilesForm::SampleCount> TOpenDemoFilesForm::Samples = {{
     {"I2C Protocol Decoder Sample", "i2c_sample.olm"},
@@ -49,7 +51,7 @@ TOpenDemoFilesForm::TOpenDemoFilesForm(QWidget* Parent) : QDialog(Parent) {
   setModal(false);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  setFixedSize(384, 165);
+  setFixedSize(DesignPx(QSize(384, 165), this));
   // The window colour (usually white) rather than the dialog grey, like a page of links.
   QPalette pal = palette();
   pal.setColor(QPalette::Window, pal.color(QPalette::Base));
@@ -60,7 +62,7 @@ TOpenDemoFilesForm::TOpenDemoFilesForm(QWidget* Parent) : QDialog(Parent) {
 
   for (int i = 0; i < SampleCount; ++i) {
     FileLinks[size_t(i)] = new TDemoLinkLabel(Samples[size_t(i)].Caption, this);
-    FileLinks[size_t(i)]->setGeometry(24, 6 + i * 18, 336, 18);
+    FileLinks[size_t(i)]->setGeometry(DesignPx(QRect(24, 6 + i * 18, 336, 18), this));
     FileLinks[size_t(i)]->OnClick = [this, i] { OpenSample(i); };
   }
 
@@ -68,11 +70,11 @@ TOpenDemoFilesForm::TOpenDemoFilesForm(QWidget* Parent) : QDialog(Parent) {
   // Wider fonts than the one the window was laid out for wrap the hint rather than cut it.
   HintLabel->setWordWrap(true);
   HintLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  HintLabel->setGeometry(10, 100, 364, 32);
+  HintLabel->setGeometry(DesignPx(QRect(10, 100, 364, 32), this));
 
   CloseBtn = new QPushButton("Close", this);
   CloseBtn->setDefault(true);
-  CloseBtn->setGeometry(299, 134, 75, 25);
+  CloseBtn->setGeometry(DesignPx(QRect(299, 134, 75, 25), this));
   // Close, Escape and the title bar's close button all end in reject, and so in finished.
   connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(this, &QDialog::finished, this, [this] {

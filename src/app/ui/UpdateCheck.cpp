@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "Version.h"
+#include "widgets/ui/DesignScale.h"
 #include "widgets/ui/MessageBoxes.h"
 
 // The server addresses are chosen when the program is configured.
@@ -38,7 +39,7 @@ TCheckForUpdateForm::TCheckForUpdateForm(QWidget* Parent) : QDialog(Parent) {
   InfoMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(InfoMemo);
-  resize(440, 200);
+  resize(DesignPx(QSize(440, 200), this));
 
   Network = new QNetworkAccessManager(this);
   UpdateFileURL = QString::fromUtf8(OLM_UPDATE_FILE_URL);

@@ -25,6 +25,7 @@
 #include "capture/CaptureSettings.h"
 #include "capture/SigrokDevice.h"
 #include "capture/SimulatedDevice.h"
+#include "widgets/ui/DesignScale.h"
 
 // What a scan found; the scanning thread fills it in and may outlive the
 // dialog, so it shares the state instead of touching the dialog.
@@ -113,7 +114,7 @@ TRunAnlForm::TRunAnlForm(QWidget* Parent, bool ScanDevices) : QDialog(Parent), S
   for (int i = 0; i < 3; ++i) {
     StatusPanels[i] = new QLabel(this);
     StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusPanels[i]->setFixedWidth(widths[i]);
+    StatusPanels[i]->setFixedWidth(DesignPx(widths[i], this));
     StatusBar->addWidget(StatusPanels[i]);
   }
   StatusPanels[2]->setText("Stopped");

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/Document.h"
+#include "widgets/ui/DesignScale.h"
 #include "widgets/ui/ListPair.h"
 
 namespace {
@@ -38,7 +39,7 @@ void SetUpDialog(QDialog* Dialog, const QString& Caption) {
 
 QComboBox* NewCursorCombo(QWidget* Parent) {
   auto* combo = new QComboBox(Parent);
-  combo->setMinimumWidth(140);
+  combo->setMinimumWidth(DesignPx(140, combo));
   return combo;
 }
 

@@ -20,6 +20,7 @@
 #include "model/WaveFormList.h"
 #include "protocols/Protocol.h"
 #include "widgets/ui/ColorCombo.h"
+#include "widgets/ui/DesignScale.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void RaisePage(QWidget* Frame) {
 TTraceComboBox* LineCombo(QWidget* Parent, const char* Name) {
   auto* combo = new TTraceComboBox(Parent);
   combo->setObjectName(Name);
-  combo->setMinimumWidth(140);
+  combo->setMinimumWidth(DesignPx(140, combo));
   return combo;
 }
 
@@ -552,7 +553,7 @@ TBusPropForm::TBusPropForm(QWidget* Parent) : QDialog(Parent) {
   ProtocolGroupBox = new QGroupBox(" Protocol ", this);
   FProtocolSelectBox = new TProtocolComboBox(ProtocolGroupBox);
   FProtocolSelectBox->setObjectName("ProtocolSelectBox");
-  FProtocolSelectBox->setMinimumWidth(220);
+  FProtocolSelectBox->setMinimumWidth(DesignPx(220, this));
   ProtocolInfoText = new QLabel(ProtocolGroupBox);
   P1 = new QStackedWidget(ProtocolGroupBox);
   FGroupFrame = new TGroupSettingsFrame(P1);

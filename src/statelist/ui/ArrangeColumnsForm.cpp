@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/Document.h"
+#include "widgets/ui/DesignScale.h"
 #include "widgets/ui/ListPair.h"
 
 namespace {
@@ -61,7 +62,7 @@ TArrangeColumnStateListForm::TArrangeColumnStateListForm(QWidget* Parent) : QDia
   AllRadioButton->setChecked(true);
   FromCursorCombo = new QComboBox(RangeGroupBox);
   ToCursorCombo = new QComboBox(RangeGroupBox);
-  for (QComboBox* c : {FromCursorCombo, ToCursorCombo}) c->setMinimumWidth(110);
+  for (QComboBox* c : {FromCursorCombo, ToCursorCombo}) c->setMinimumWidth(DesignPx(110, c));
   auto* range = new QHBoxLayout(RangeGroupBox);
   for (QWidget* w : std::initializer_list<QWidget*>{AllRadioButton, SelectedRadioButton, CursorRadioButton,
                                                     FromCursorCombo, ToCursorCombo})

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "file/ReplaceFile.h"
+#include "widgets/ui/DesignScale.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ void TStateListView::SyncHeader() {
     for (int i = 0; i < sections; ++i) {
       HeaderModel->setHeaderData(i, Qt::Horizontal, Latin1(Shown[i].Caption));
       Header->setSectionResizeMode(i, QHeaderView::Interactive);
-      Header->resizeSection(i, Shown[i].Width);
+      Header->resizeSection(i, DesignPx(Shown[i].Width, this));
     }
   }
   SyncingHeader = false;
@@ -243,8 +244,10 @@ void TStateListView::SectionResized(int Section, int, int NewSize) {
   if (SyncingHeader || Section < 0 || Section >= static_cast<int>(Shown.size())) return;
   const auto& sections = Doc.StateList.Sections;
   if (Section >= static_cast<int>(sections.size())) return;
-  Doc.SetStateListColumnWidth(sections[Section].ColumnIndex, NewSize);
-  Shown[Section].Width = NewSize;
+  // The document keeps design pixels, as the file does, whatever font shows them.
+  const int width = ToDesignPx(NewSize, this);
+  Doc.SetStateListColumnWidth(sections[Section].ColumnIndex, width);
+  Shown[Section].Width = width;
   UpdateScrollRanges();
   viewport()->update();
 }

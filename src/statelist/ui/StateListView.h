@@ -74,7 +74,7 @@ private:
   // A header section as shown.
   struct TShownSection {
     std::string Caption;
-    int Width = 0;
+    int Width = 0;  // design pixels, as the document has it
     bool operator==(const TShownSection&) const = default;
   };
 

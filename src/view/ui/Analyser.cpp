@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "widgets/ui/MessageBoxes.h"
+#include "widgets/ui/DesignScale.h"
 #include "widgets/ui/QtClipboard.h"
 #include "base/TimeMath.h"
 #include "view/TimeText.h"
@@ -45,7 +46,7 @@ TAnalyser::TAnalyser(TDocument& ADoc, QWidget* Parent) : QAbstractScrollArea(Par
   HintWnd->setAutoFillBackground(true);
   HintWnd->setFrameShape(QFrame::Box);
   HintWnd->setWordWrap(true);
-  HintWnd->setMaximumWidth(100);
+  HintWnd->setMaximumWidth(DesignPx(100, HintWnd));
   HintWnd->hide();
 }
 
@@ -120,12 +121,20 @@ void TAnalyser::ClearView() {
   UpdateVScrollBar();
 }
 
+// The grid marks the document's current row, also one it did not have rows
+// for when the document chose it.
+void TAnalyser::ShowCurrentRow() {
+  const int row = Doc.CurrentRow();
+  if (row >= 0 && row < Grid->rowCount() && row != Grid->currentRow()) Grid->setCurrentCell(row, 0);
+}
+
 void TAnalyser::SyncRowsFromGrid() {
   if (!Grid) return;
   const TWaveFormList& traces = Doc.Traces;
   const bool sync = Grid->LayoutSync;
   Grid->LayoutSync = false;
   if (Grid->rowCount() != traces.Count()) Grid->setRowCount(traces.Count());
+  ShowCurrentRow();
   Grid->LayoutSync = sync;
   for (int i = 0; i < traces.Count(); ++i) Doc.SetTraceHeight(i, Grid->RowHeight(i) + 1);
 }
@@ -136,6 +145,7 @@ void TAnalyser::SyncGridFromTraces() {
   Grid->LayoutSync = false;
   Grid->setUpdatesEnabled(false);
   Grid->setRowCount(traces.Count());
+  ShowCurrentRow();
   for (int i = 0; i < traces.Count(); ++i) Grid->SetRowHeight(i, traces[i]->Height - 1);
   Grid->setUpdatesEnabled(true);
   Grid->LayoutSync = true;
@@ -258,8 +268,13 @@ void TAnalyser::PaintView(QPainter& Painter) {
     const int top = row.Top - voffset;
     if (top >= height || top + row.Height <= 0) continue;  // rows out of sight are not drawn
     TTracePicture& pic = Pictures[t->Id];
-    if (pic.Image.width() != row.Width || pic.Image.height() != row.Height) {
-      pic.Image = QImage(std::max(row.Width, 1), std::max(row.Height, 1), QImage::Format_RGB32);
+    // The picture has the screen's own pixels, so a dense screen shows it sharp.
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const QSize logical = (QSizeF(pic.Image.size()) / pic.Image.devicePixelRatio()).toSize();
+    if (logical != QSize(row.Width, row.Height) || pic.Image.devicePixelRatio() != dpr) {
+      pic.Image = QImage((QSizeF(std::max(row.Width, 1), std::max(row.Height, 1)) * dpr).toSize(),
+                         QImage::Format_RGB32);
+      pic.Image.setDevicePixelRatio(dpr);
       pic.Image.fill(ToQColor(t->BackColor));
       pic.Stale = true;
     }
@@ -449,9 +464,10 @@ namespace {
 bool Ctrl(const QInputEvent* E) { return E->modifiers() & Qt::ControlModifier; }
 bool Shift(const QInputEvent* E) { return E->modifiers() & Qt::ShiftModifier; }
 
-// A small arrow for the edge strips that scroll.
-QCursor ArrowCursor(int Dx, int Dy) {
-  QPixmap pix(16, 16);
+// A small arrow for the edge strips that scroll, in the screen's own pixels.
+QCursor ArrowCursor(int Dx, int Dy, qreal Dpr) {
+  QPixmap pix((QSizeF(16, 16) * Dpr).toSize());
+  pix.setDevicePixelRatio(Dpr);
   pix.fill(Qt::transparent);
   QPainter p(&pix);
   p.setRenderHint(QPainter::Antialiasing);
@@ -463,19 +479,21 @@ QCursor ArrowCursor(int Dx, int Dy) {
   const QPointF back = c - QPointF(5 * Dx, 5 * Dy);
   const QPointF arrow[] = {tip, back + side, back - side};
   p.drawPolygon(arrow, 3);
+  p.end();
+  // The hot spot is given in the pixmap's logical pixels.
   return QCursor(pix, static_cast<int>(tip.x()), static_cast<int>(tip.y()));
 }
 
-QCursor ShapeCursor(TMouseShape Shape) {
+QCursor ShapeCursor(TMouseShape Shape, qreal Dpr) {
   switch (Shape) {
     case msScrollLeft:
-      return ArrowCursor(-1, 0);
+      return ArrowCursor(-1, 0, Dpr);
     case msScrollRight:
-      return ArrowCursor(1, 0);
+      return ArrowCursor(1, 0, Dpr);
     case msScrollUp:
-      return ArrowCursor(0, -1);
+      return ArrowCursor(0, -1, Dpr);
     case msScrollDown:
-      return ArrowCursor(0, 1);
+      return ArrowCursor(0, 1, Dpr);
     case msMoveAll:
       return Qt::SizeAllCursor;
     case msSplitH:
@@ -518,7 +536,7 @@ void TAnalyser::Changed() {
   if (g.Shape == msDefault)
     viewport()->unsetCursor();
   else
-    viewport()->setCursor(ShapeCursor(g.Shape));
+    viewport()->setCursor(ShapeCursor(g.Shape, viewport()->devicePixelRatioF()));
   if (g.Hint.empty()) {
     HintWnd->hide();
   } else {

@@ -76,6 +76,7 @@ public:
   void ClearView();
   void SyncRowsFromGrid();
   void SyncGridFromTraces();
+  void ShowCurrentRow();
   void UpdateHScrollBar();
   void UpdateVScrollBar();
   // Edits of the selected spans (edit mode) and the trace clipboard.

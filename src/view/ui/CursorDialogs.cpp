@@ -14,6 +14,7 @@
 #include "widgets/ui/MessageBoxes.h"
 #include "view/TimeText.h"
 #include "widgets/ui/ColorCombo.h"
+#include "widgets/ui/DesignScale.h"
 #include "view/ui/QtTextMeasurer.h"
 #include "view/ui/QtTraceCanvas.h"
 
@@ -106,7 +107,7 @@ TInsCommentForm::TInsCommentForm(QWidget* Parent) : QDialog(Parent) {
   StaticText1->setCursor(Qt::PointingHandCursor);
   StaticText1->setFrameShape(QFrame::StyledPanel);
   StaticText1->setFrameShadow(QFrame::Sunken);
-  StaticText1->setMinimumWidth(180);
+  StaticText1->setMinimumWidth(DesignPx(180, this));
   OKBtn = new QPushButton("OK", this);
   CancelBtn = new QPushButton("Cancel", this);
 
@@ -191,7 +192,7 @@ TMoreItemsForm::TMoreItemsForm(const QString& Caption, QWidget* Parent) : QDialo
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(ListBox);
-  resize(200, 260);
+  resize(DesignPx(QSize(200, 260), this));
   // The name clicked is the choice; so is the one Enter is pressed on, which
   // the list makes current without selecting it.
   const auto choose = [this](QListWidgetItem* Item) {

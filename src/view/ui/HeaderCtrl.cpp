@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStandardItemModel>
 
+#include "widgets/ui/DesignScale.h"
+
 THeaderCtrl::THeaderCtrl(QWidget* Parent) : QHeaderView(Qt::Horizontal, Parent), Model(new QStandardItemModel(0, 4, this)) {
   Model->setHorizontalHeaderLabels({"Name", "Value", "", ""});
   setModel(Model);
@@ -15,9 +17,9 @@ THeaderCtrl::THeaderCtrl(QWidget* Parent) : QHeaderView(Qt::Horizontal, Parent),
   setSectionResizeMode(NameSection, QHeaderView::Interactive);
   setSectionResizeMode(ValueSection, QHeaderView::Interactive);
   setSectionResizeMode(RulerSection, QHeaderView::Fixed);
-  resizeSection(NameSection, 90);
-  resizeSection(ValueSection, 40);
-  resizeSection(RulerSection, 481);
+  resizeSection(NameSection, DesignPx(90, this));
+  resizeSection(ValueSection, DesignPx(40, this));
+  resizeSection(RulerSection, DesignPx(481, this));
   setFixedHeight(DefaultHeight);
   setMouseTracking(true);
   setContextMenuPolicy(Qt::PreventContextMenu);

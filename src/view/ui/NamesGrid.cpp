@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/Document.h"
+#include "widgets/ui/DesignScale.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ public:
       Painter->setPen(current ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
       QString name;
       if (row < Grid.Doc.Traces.Count()) name = Latin1(Grid.Doc.Traces[row]->Data->DisplayName());
-      Painter->drawText(QRect(r.left() + 2, textY, r.width() - 2, Option.fontMetrics.height()),
+      Painter->drawText(QRect(r.left() + TNamesGrid::NameInset, textY, r.width() - TNamesGrid::NameInset,
+                              Option.fontMetrics.height()),
                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
     } else {
       Painter->fillRect(r, Qt::white);
@@ -102,7 +104,7 @@ TNamesGrid::TNamesGrid(TDocument& ADoc, QWidget* Parent) : QTableWidget(0, 2, Pa
   horizontalHeader()->hide();
   setVerticalHeader(new TGripHeader(this));
   QHeaderView* grip = verticalHeader();
-  grip->setFixedWidth(GripWidth);
+  grip->setFixedWidth(DesignPx(GripWidth, this));
   grip->setSectionResizeMode(QHeaderView::Interactive);
   grip->setSectionsMovable(true);
   grip->setMinimumSectionSize(8);
@@ -194,6 +196,6 @@ void TNamesGrid::DeleteRow(int Row) {
 }
 
 void TNamesGrid::SetColumnWidths(int NameSection, int ValueSection) {
-  setColumnWidth(0, std::max(0, NameSection - GripWidth - 2));
+  setColumnWidth(0, std::max(0, NameSection - verticalHeader()->width() - 2));
   setColumnWidth(1, std::max(0, ValueSection - 1));
 }

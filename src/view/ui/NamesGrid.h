@@ -19,7 +19,9 @@ public:
   TNamesGrid(TDocument& ADoc, QWidget* Parent = nullptr);
 
   static constexpr int DefaultRowHeight = 30;
-  static constexpr int GripWidth = 10;
+  static constexpr int GripWidth = 10;  // design pixels
+  // Room left of a trace's name inside its cell.
+  static constexpr int NameInset = 2;
 
   TDocument& Doc;
   // One level character per trace, last trace first.

@@ -1,6 +1,7 @@
 #include "view/ui/QtTraceCanvas.h"
 
 #include <QPolygon>
+#include <cmath>
 
 namespace {
 
@@ -19,6 +20,21 @@ const QBrush& SelectionBrush() {
 
 TQtTraceCanvas::TQtTraceCanvas(QImage& AImage, const QFont& AFont) : Image(AImage), Font(AFont), Metrics(AFont) {
   if (Image.format() != QImage::Format_RGB32) Image = Image.convertToFormat(QImage::Format_RGB32);
+  Dpr = Image.devicePixelRatio();
+  const QSize logical = (QSizeF(Image.size()) / Dpr).toSize();
+  LogicalWidth = logical.width();
+  LogicalHeight = logical.height();
+}
+
+int TQtTraceCanvas::Device(int X) const { return Dpr == 1 ? X : static_cast<int>(std::lround(X * Dpr)); }
+
+QPen TQtTraceCanvas::LinePen(const QColor& Color) const {
+  // Width 0 is one image pixel; on a dense screen a cosmetic pen of Dpr image
+  // pixels keeps the line as wide as the straight ones written directly.
+  if (Dpr == 1) return QPen(Color, 0);
+  QPen pen(Color, Dpr);
+  pen.setCosmetic(true);
+  return pen;
 }
 
 QPainter& TQtTraceCanvas::P() {
@@ -32,7 +48,7 @@ QPainter& TQtTraceCanvas::P() {
 
 void TQtTraceCanvas::Clear(TColor Color) {
   if (Painter.isActive())
-    Painter.fillRect(Image.rect(), ToQColor(Color));
+    Painter.fillRect(QRect(0, 0, LogicalWidth, LogicalHeight), ToQColor(Color));
   else
     Image.fill(ToQColor(Color));
 }
@@ -40,7 +56,7 @@ void TQtTraceCanvas::Clear(TColor Color) {
 // Setting a pen costs more than a short line; most lines share one colour.
 void TQtTraceCanvas::Pen(TColor Color) {
   if (Color == PenColor) return;
-  P().setPen(QPen(ToQColor(Color), 0));
+  P().setPen(LinePen(ToQColor(Color)));
   PenColor = Color;
 }
 
@@ -48,19 +64,22 @@ void TQtTraceCanvas::Pen(TColor Color) {
 void TQtTraceCanvas::Fill(int Left, int Top, int Right, int Bottom, TColor Color) {
   Left = std::max(Left, 0);
   Top = std::max(Top, 0);
-  Right = std::min(Right, Image.width() - 1);
-  Bottom = std::min(Bottom, Image.height() - 1);
+  Right = std::min(Right, LogicalWidth - 1);
+  Bottom = std::min(Bottom, LogicalHeight - 1);
   if (Right < Left || Bottom < Top) return;
   if (Painter.isActive()) {
     Painter.fillRect(QRect(QPoint(Left, Top), QPoint(Right, Bottom)), ToQColor(Color));
     return;
   }
+  // The image's pixels from where Left starts to where Right + 1 starts.
+  const int left = Device(Left), right = std::min(Device(Right + 1), Image.width()) - 1;
+  const int top = Device(Top), bottom = std::min(Device(Bottom + 1), Image.height()) - 1;
   const QRgb rgb = ToQColor(Color).rgb();
   uchar* bits = Image.bits();
   const qsizetype stride = Image.bytesPerLine();
-  for (int y = Top; y <= Bottom; ++y) {
+  for (int y = top; y <= bottom; ++y) {
     QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
-    std::fill(row + Left, row + Right + 1, rgb);
+    std::fill(row + left, row + right + 1, rgb);
   }
 }
 
@@ -110,12 +129,14 @@ void TQtTraceCanvas::SelectionMark(int Left, int Top, int Right, int Bottom) {
   P().save();
   Painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
   // The pattern fills the inside, the outline takes the border pixels, so
-  // no pixel is combined twice.
+  // no pixel is combined twice; the outline is four strips, which stay apart
+  // at any pixel density.
   const QRect box(Left, Top, Right - Left, Bottom - Top);
   Painter.fillRect(box.adjusted(1, 1, -1, -1), SelectionBrush());
-  Painter.setPen(QPen(Qt::white, 0));
-  Painter.setBrush(Qt::NoBrush);
-  Painter.drawRect(box.adjusted(0, 0, -1, -1));
+  const int w = box.width(), h = box.height();
+  for (const QRect& strip : {QRect(Left, Top, w, 1), QRect(Left, Bottom - 1, w, h > 1 ? 1 : 0),
+                             QRect(Left, Top + 1, 1, h - 2), QRect(Right - 1, Top + 1, w > 1 ? 1 : 0, h - 2)})
+    if (!strip.isEmpty()) Painter.fillRect(strip, Qt::white);
   Painter.restore();
   PenColor = 0xFFFFFFFF;
 }

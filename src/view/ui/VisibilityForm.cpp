@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "model/WaveFormList.h"
+#include "widgets/ui/DesignScale.h"
 
 TSignalBusVisibilityForm::TSignalBusVisibilityForm(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle("Signal/Bus Visibility");
@@ -25,7 +26,7 @@ TSignalBusVisibilityForm::TSignalBusVisibilityForm(QWidget* Parent) : QDialog(Pa
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(SignalBusCheckListBox, 1);
   layout->addLayout(buttons);
-  resize(260, 320);
+  resize(DesignPx(QSize(260, 320), this));
 
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

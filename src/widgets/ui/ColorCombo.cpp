@@ -1,5 +1,6 @@
 #include "widgets/ui/ColorCombo.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QIcon>
 #include <QPainter>
@@ -26,13 +27,24 @@ const TNamedColor NamedColors[] = {
 const char* const CustomName = "Custom";
 const char* const OtherName = "Other...";
 
-QIcon Swatch(TColor Color) {
-  QPixmap pixmap(16, 12);
+// A 16 x 12 swatch in Dpr image pixels per logical one.
+QPixmap SwatchPixmap(TColor Color, qreal Dpr) {
+  QPixmap pixmap((QSizeF(16, 12) * Dpr).toSize());
+  pixmap.setDevicePixelRatio(Dpr);
   pixmap.fill(ToQColor(Color));
   QPainter painter(&pixmap);
-  painter.setPen(Qt::darkGray);  // so that white shows on a white list
-  painter.drawRect(0, 0, pixmap.width() - 1, pixmap.height() - 1);
-  return QIcon(pixmap);
+  // A dark edge one logical pixel wide, inside the swatch, so that white shows on a white list.
+  painter.setPen(QPen(Qt::darkGray, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  painter.drawRect(QRectF(0.5, 0.5, 15, 11));
+  return pixmap;
+}
+
+// The swatch for ordinary screens and, drawn anew, for the densest one at hand.
+QIcon Swatch(TColor Color) {
+  QIcon icon(SwatchPixmap(Color, 1));
+  const qreal dense = qApp->devicePixelRatio();
+  if (dense > 1) icon.addPixmap(SwatchPixmap(Color, dense));
+  return icon;
 }
 
 QVariant Data(TColor Color) { return QVariant::fromValue<uint>(Color); }

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/ui/DesignScale.h"
+
 namespace {
 
 uint32_t IdOf(const QListWidgetItem* Item) { return Item->data(Qt::UserRole).toUInt(); }
@@ -20,7 +22,7 @@ QListWidget* NewList(QWidget* Parent) {
   auto* list = new QListWidget(Parent);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setMinimumWidth(120);
+  list->setMinimumWidth(DesignPx(120, list));
   return list;
 }
 

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "widgets/ui/DesignScale.h"
+
 QString FinishedTaskStatus(const QString& Status, bool UserBreak, int ErrorCount) {
   if (UserBreak) return Status + " User Break";
   if (ErrorCount != 0) return Status + " " + QString::number(ErrorCount) + " Errors Found";
@@ -17,33 +19,33 @@ QString FinishedTaskStatus(const QString& Status, bool UserBreak, int ErrorCount
 
 TTaskForm::TTaskForm(QWidget* Owner) : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint) {
   setObjectName("TaskForm");
-  setFixedSize(197, 101);
+  setFixedSize(DesignPx(QSize(197, 101), this));
   // Without a title bar the window draws its own edge.
   auto* edge = new QFrame(this);
   edge->setFrameStyle(QFrame::Panel | QFrame::Raised);
   edge->setGeometry(rect());
 
   DeviceCaption = new QLabel("Device:", this);
-  DeviceCaption->setGeometry(8, 6, 46, 15);
+  DeviceCaption->setGeometry(DesignPx(QRect(8, 6, 46, 15), this));
   DeviceLabel = new QLabel(this);
   DeviceLabel->setObjectName("DeviceLabel");
-  DeviceLabel->setGeometry(56, 6, 133, 15);
+  DeviceLabel->setGeometry(DesignPx(QRect(56, 6, 133, 15), this));
   RangeCaption = new QLabel("Range:", this);
-  RangeCaption->setGeometry(8, 22, 46, 15);
+  RangeCaption->setGeometry(DesignPx(QRect(8, 22, 46, 15), this));
   RangeLabel = new QLabel(this);
   RangeLabel->setObjectName("RangeLabel");
-  RangeLabel->setGeometry(56, 22, 133, 15);
+  RangeLabel->setGeometry(DesignPx(QRect(56, 22, 133, 15), this));
   StatusLine = new QLabel(this);
   StatusLine->setObjectName("StatusLine");
   StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  StatusLine->setGeometry(8, 40, 181, 18);
+  StatusLine->setGeometry(DesignPx(QRect(8, 40, 181, 18), this));
   ProgressBar = new QProgressBar(this);
   ProgressBar->setRange(ProgressMin, ProgressMax);
   ProgressBar->setValue(ProgressMin);
   ProgressBar->setTextVisible(false);
-  ProgressBar->setGeometry(8, 62, 181, 8);
+  ProgressBar->setGeometry(DesignPx(QRect(8, 62, 181, 8), this));
   CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setGeometry(61, 74, 75, 23);
+  CancelBtn->setGeometry(DesignPx(QRect(61, 74, 75, 23), this));
   connect(CancelBtn, &QPushButton::clicked, this, [this] {
     if (!Busy()) return;
     UserBreak = true;
@@ -73,8 +75,9 @@ void TTaskForm::Start(const QString& Device, const QString& Range, const QString
   RangeLabel->setText(Range);
   SetStatus(Status);
   if (QWidget* owner = parentWidget()) {
-    const QRect frame = owner->window()->frameGeometry();
-    move(frame.center() - QPoint(width() / 2, height() / 2));
+    QRect placed(QPoint(), size());
+    placed.moveCenter(owner->window()->frameGeometry().center());
+    move(placed.topLeft());
   }
   if (isVisible()) {
     // Shown still from the last task: begin again as a new showing would.

@@ -35,6 +35,8 @@ TCommandState ComputeCommandState(const TCommandInput& In) {
   e[cmProperties] = In.HasCurrentCursor || In.HasCurrentComment;
 
   e[cmNewValueAt] = In.TraceCount > 0;
+  e[cmFind] = In.TraceCount > 0;
+  e[cmFindNext] = e[cmFindPrevious] = In.TraceCount > 0 && In.HasLastFind;
   e[cmDeleteMeasurement] = In.MeasurementSelected;
   e[cmMeasurementProperties] = In.MeasurementFocused;
 
@@ -72,6 +74,7 @@ TCommandInput CommandInputOf(const TDocument* Doc, TWFEditorMode Mode, bool View
   in.HasCurrentCursor = Doc->PressedCursor != nullptr;
   in.HasCurrentComment = Doc->PressedComment != nullptr;
   in.ViewSynchronized = ViewSynchronized;
+  in.HasLastFind = Doc->LastFind.has_value();
   in.StateListSynchronized = Doc->StateList.Synchronized;
   in.MeasurementCount = Doc->Measurements.Count();
   for (const auto& item : Doc->Measurements.Items) in.MeasurementSelected |= item.Selected;

@@ -25,6 +25,7 @@ enum TCommand : uint8_t {
   cmNewTimeInterval, cmNewValueAt, cmDeleteMeasurement, cmListView, cmReportView,
   cmMeasurementRefresh, cmMeasurementProperties,
   cmExport,
+  cmFind, cmFindNext, cmFindPrevious,
   cmCount
 };
 
@@ -49,6 +50,7 @@ struct TCommandInput {
   bool MeasurementSelected = false;
   bool MeasurementFocused = false;
   bool ReportStyle = false;
+  bool HasLastFind = false;    // Find Next and Find Previous repeat it
 };
 
 struct TCommandState {

@@ -236,7 +236,10 @@ void TDocument::EditDragMove(int /*X*/, int Y, int64_t Time) {
   Notify(dcPreview);
 }
 
-void TDocument::SelectInRect(const TRect& Rect, int64_t Start, int64_t End) { Layout.SelectInRect(Rect, Start, End); }
+void TDocument::SelectInRect(const TRect& Rect, int64_t Start, int64_t End) {
+  Layout.SelectInRect(Rect, Start, End);
+  Notify(dcSelection);  // a band over a selection changes it without changing whether there is one
+}
 
 void TDocument::EndEditDrag() {
   Edit([&] { Layout.EndEditDrag(); });
@@ -487,6 +490,68 @@ void TDocument::ZoomToSelection() {
   int64_t from = std::numeric_limits<int64_t>::max();
   int64_t to = std::numeric_limits<int64_t>::min();
   if (Traces.SelectionBounds(from, to)) Window.ZoomToSelection(from, to);
+}
+
+// ---- search -----------------------------------------------------------------------
+
+std::string TDocument::Find(const TFindQuery& Query, bool Forward) {
+  LastFind = Query;
+  TWaveForm* trace = Traces.TraceById(Query.TraceId);
+  TSpan within = kEverywhere;
+  if (Query.InSelection && !Traces.SelectionBounds(within.Start, within.End)) return "Nothing is selected";
+  // From the marker, or the view's left edge while the marker is hidden.
+  const int64_t from = MarkerCursor.Visible ? MarkerCursor.Time : TimeBase.ViewStart;
+  std::optional<TSpan> hit;
+  std::vector<TWaveForm*> searched;
+  switch (Query.Kind) {
+    case fkEdge:
+      if (!trace || trace->IsBus()) return "Choose a signal";
+      hit = FindEdge(*trace->Data, Query.Edge, from, Forward, within);
+      searched = {trace};
+      break;
+    case fkPattern: {
+      TPatternQuery pattern{{}, Query.MinLength, Query.MaxLength};
+      for (const auto& [id, match] : Query.Pattern) {
+        TWaveForm* line = Traces.TraceById(id);
+        if (!line || line->IsBus()) continue;
+        pattern.Terms.push_back({line->Data, match});
+        searched.push_back(line);
+      }
+      if (pattern.Terms.empty()) return "Choose a state for at least one signal";
+      hit = FindPattern(pattern, from, Forward, within);
+      break;
+    }
+    case fkBus: {
+      if (!trace || !trace->IsBus()) return "Choose a bus";
+      TBusQuery bus{Query.Text, Query.IsRegex, {}};
+      if (Query.IsRegex) {
+        try {
+          bus.Regex = std::regex(Query.Text, std::regex::ECMAScript | std::regex::icase);
+        } catch (const std::regex_error&) {
+          return "'" + Query.Text + "' is not a valid regular expression";
+        }
+      }
+      hit = FindBusItem(*trace, bus, from, Forward, within);
+      searched = {trace};
+      break;
+    }
+  }
+  if (!hit) return "Not found";
+  // One view step: Back returns to where the search started.
+  Window.CenterOnTime(hit->Start + (hit->End - hit->Start) / 2);
+  ShowMarker(hit->Start);
+  if (!Query.InSelection) {
+    Traces.DeselectAll();
+    for (TWaveForm* t : searched) t->SetSelection(true, hit->Start, hit->End);
+  }
+  SelectionChanged();
+  Notify(dcSelection);
+  return {};
+}
+
+std::string TDocument::FindAgain(bool Forward) {
+  if (!LastFind) return "Nothing to find yet";
+  return Find(*LastFind, Forward);
 }
 
 void TDocument::CenterOnTime(int64_t T, bool MoveMarkerToo) {

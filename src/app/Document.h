@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/DocumentEvents.h"
+#include "app/FindQuery.h"
 #include "base/TimeBase.h"
 #include "base/UndoRedoEx.h"
 #include "measure/Measurement.h"
@@ -205,6 +207,18 @@ public:
   void FitInWindow();
   void ZoomToSelection();
   void CenterOnTime(int64_t T, bool MoveMarkerToo);
+
+  // ---- search
+  // The next (or previous) hit of Query after (before) the marker, or the
+  // view's left edge while the marker is hidden. A hit centres the view (one
+  // view step, so Back returns), moves the marker to its start and selects it
+  // on the traces searched (a search within the selection keeps the
+  // selection). Returns "" on a hit, else "Not found" or why the query cannot
+  // run, and nothing moves.
+  std::string Find(const TFindQuery& Query, bool Forward);
+  // The last query again (F3, Shift+F3).
+  std::string FindAgain(bool Forward);
+  std::optional<TFindQuery> LastFind;
   // Shows the whole capture, without a history step.
   void ResetView();
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/TimeMath.h"
+#include "measure/PulseFigures.h"
 #include "view/TimeText.h"
 
 THit TViewGestures::Hit(int X, int Y) const {
@@ -112,7 +113,7 @@ void TViewGestures::StartBand(int X, int Top, int64_t T) {
 
 // ---- move -----------------------------------------------------------------------
 
-void TViewGestures::Move(int X, int Y, bool /*Shift*/, bool Ctrl) {
+void TViewGestures::Move(int X, int Y, bool Shift, bool Ctrl) {
   Last = {X, Y};
   const THit hit = Hit(X, Y);
   LastZone = hit.Zone;
@@ -120,7 +121,7 @@ void TViewGestures::Move(int X, int Y, bool /*Shift*/, bool Ctrl) {
   const TViewGeometry g = Port.Geometry();
   switch (DragState) {
     case dsIdle:
-      Hover(Ctrl);
+      Hover(Shift, Ctrl);
       break;
     case dsBand:
       TimerOn = IsScrollZone(hit.Zone);
@@ -186,13 +187,25 @@ void TViewGestures::SetHint(const std::string& Text, int Dx, int Dy) {
   HintAt = {Last.X + Dx, Last.Y + Dy};
 }
 
-void TViewGestures::Hover(bool Ctrl) {
+void TViewGestures::Hover(bool Shift, bool Ctrl) {
   Hint.clear();
   Shape = msDefault;
-  if (Ctrl) return;
   const TTimeBase& tb = Doc.TimeBase;
   const int64_t origin = tb.TimeOrigin;
   const THit hit = Hit(Last.X, Last.Y);
+  // The figures of the pulse or item under the mouse; with Shift held they
+  // are the hint too.
+  HoverFigures.clear();
+  if (hit.Zone == hzTrace) {
+    const int64_t t = tb.XToTime(Last.X);
+    HoverFigures = hit.Trace->IsBus() ? BusItemText(BusItemAt(*hit.Trace, t), origin)
+                                      : PulseText(PulseAt(*hit.Trace->Data, t), origin);
+    if (Shift && !HoverFigures.empty()) {
+      SetHint(HoverFigures, 10, 20);
+      return;
+    }
+  }
+  if (Ctrl) return;
   switch (hit.Zone) {
     case hzScrollLeft:
       Shape = msScrollLeft;
@@ -382,5 +395,6 @@ void TViewGestures::Tick() {
 
 void TViewGestures::Leave() {
   Hint.clear();
+  HoverFigures.clear();
   Port.Changed();
 }

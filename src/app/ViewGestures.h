@@ -88,6 +88,9 @@ public:
   // The hover hint: empty when none; shown at HintAt (view pixels).
   std::string Hint;
   TPoint HintAt;
+  // The figures of the pulse or bus item under the mouse, "" elsewhere: for
+  // the status bar.
+  std::string HoverFigures;
   TWaveForm* PressedTrace = nullptr;
 
   void Press(int X, int Y, TMouseButton Button, bool Shift, bool Ctrl);
@@ -101,7 +104,7 @@ private:
   THit Hit(int X, int Y) const;
   void StartBand(int X, int Top, int64_t T);
   void MoveBand(int X, int Y);
-  void Hover(bool Ctrl);
+  void Hover(bool Shift, bool Ctrl);
   void SetHint(const std::string& Text, int Dx, int Dy);
   void Texts();
   // Scrolls for the strip the mouse rests in; true when it did.

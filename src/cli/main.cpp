@@ -16,6 +16,7 @@
 #include "Version.h"
 #include "app/Document.h"
 #include "cli/BusCommands.h"
+#include "cli/FindCommand.h"
 #include "cli/LibraryDecode.h"
 #include "app/SampleDocuments.h"
 #include "capture/CaptureJob.h"
@@ -44,6 +45,7 @@ constexpr const char* kUsage =
     "  samples DIR                         write the five sample documents into DIR\n"
     "  capture [OPTIONS] -o FILE           capture from an analyzer into a document\n"
     "  bus FILE --protocol NAME [OPTIONS]  set up or add a bus from plain settings\n"
+    "  find FILE [OPTIONS] QUERY           edges, patterns or bus items, one line per hit\n"
     "  protocols                           the decoders and their parameters\n"
     "\n"
     "Run 'olm COMMAND --help' for the details of a command.\n"
@@ -475,6 +477,7 @@ int main(int argc, char** argv) {
   if (command == "samples") return Samples(argc, argv);
   if (command == "capture") return Capture(argc, argv);
   if (command == "bus") return BusCommand(argc, argv);
+  if (command == "find") return FindCommand(argc, argv);
   if (command == "decode" && WantsLibraryDecode(argc, argv)) return LibraryDecode(argc, argv);
   if (command == "protocols") return ProtocolsCommand(argc, argv);
   for (const auto& c : commands) {

@@ -63,6 +63,10 @@ TEST(CommandState, RulesTable) {
       // first column is added.
       {"no traces", [](TCommandInput& I) { I.TraceCount = 0; },
        {cmAddSignal, cmArrangeColumns, cmStateListCopy, cmStateListSave}, {cmSignalBusVisibility, cmNewValueAt}},
+      {"no search yet", [](TCommandInput&) {}, {cmFind}, {cmFindNext, cmFindPrevious}},
+      {"a search to repeat", [](TCommandInput& I) { I.HasLastFind = true; }, {cmFind, cmFindNext, cmFindPrevious}, {}},
+      {"nothing to search", [](TCommandInput& I) { I.TraceCount = 0; I.HasLastFind = true; }, {},
+       {cmFind, cmFindNext, cmFindPrevious}},
       {"cursor and comment", [](TCommandInput& I) { I.HasCurrentCursor = I.HasCurrentComment = true; },
        {cmDeleteCursor, cmDeleteComment, cmProperties}, {}},
       {"measurements", [](TCommandInput& I) { I.MeasurementCount = 2; I.MeasurementSelected = I.MeasurementFocused = true; },

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "measure/PulseFigures.h"
 #include "widgets/ui/DialogRunner.h"
 #include "ui/PageFixture.h"
 #include "view/ui/CursorDialogs.h"
@@ -232,6 +233,33 @@ TEST(Gestures, ModeAndGestureTable) {
     Play(f, c.Steps);
     c.Check(f);
   }
+}
+
+// The pulse under the mouse: its figures always go to the status bar, and
+// with Shift held they are the hint.
+TEST(Gestures, HoverFiguresInTheStatusBarAndWithShiftInTheHint) {
+  TGestureFixture f;
+  std::vector<std::string> shown;
+  f.View.OnHoverFigures = [&](TAnalyser*, const std::string& Text) { shown.push_back(Text); };
+  const TPulseFigures pulse = PulseAt(*f.Trace(0)->Data, f.Tb.XToTime(100));
+  ASSERT_TRUE(pulse.Valid);
+  const std::string figures = PulseText(pulse, f.Page.Doc.TimeBase.TimeOrigin);
+  QTest::mouseMove(f.View.viewport(), QPoint(100, 23));
+  EXPECT_EQ(f.View.Gestures.HoverFigures, figures);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), figures);
+  EXPECT_EQ(f.View.Gestures.Hint, Norm(300'000)) << "without Shift the usual hint";
+  QWidget* port = f.View.viewport();
+  QMouseEvent shiftMove(QEvent::MouseMove, QPointF(101, 23), port->mapToGlobal(QPointF(101, 23)), Qt::NoButton,
+                        Qt::NoButton, Qt::ShiftModifier);
+  QApplication::sendEvent(port, &shiftMove);
+  EXPECT_EQ(f.View.Gestures.Hint, figures);
+  // Off the traces there are no figures (a plain move lets go of Shift).
+  QMouseEvent plainMove(QEvent::MouseMove, QPointF(500, 46), port->mapToGlobal(QPointF(500, 46)), Qt::NoButton,
+                        Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(port, &plainMove);
+  EXPECT_EQ(f.View.Gestures.HoverFigures, "");
+  EXPECT_EQ(shown.back(), "");
 }
 
 TEST(Gestures, HoverShapesHintsAndStatusTexts) {

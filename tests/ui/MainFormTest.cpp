@@ -116,7 +116,7 @@ TEST(MainForm, MenusFromTheCommandTable) {
   for (QAction* a : f.Form.menuBar()->actions()) menus << MenuText(*a->menu());
   EXPECT_EQ(menus, (QStringList{
                        "New|-|Open|Recent Files>[]|Save|Save As|-|Import...|Export...|-|Close|Close All|-|Exit",
-                       "Undo|Redo|-|Cut|Copy|Paste|Delete",
+                       "Undo|Redo|-|Cut|Copy|Paste|Delete|-|Find...|Find Next|Find Previous",
                        "Zoom In|Zoom Out|Zoom Selection|Fit in Wndow|-|Back|Forward|-|Refresh|-|Signal/Bus Visibility",
                        "Run Analyzer",
                        "Add Signal|Insert Signal|Add Bus|Delete Signal/Bus|Invert Signal|-|Add To State List|"

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QScreen>
@@ -18,8 +20,10 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -28,6 +32,7 @@
 #include "app/Document.h"
 #include "app/ui/AboutForm.h"
 #include "app/ui/CustomizeForm.h"
+#include "app/ui/FindForm.h"
 #include "app/ui/FloatingPage.h"
 #include "widgets/ui/DesignScale.h"
 #include "widgets/ui/DialogRunner.h"
@@ -43,6 +48,7 @@
 #include "view/ui/TraceDialogs.h"
 #include "view/ui/ViewDialogs.h"
 #include "measure/ui/MeasurementDialogs.h"
+#include "measure/SelectionStats.h"
 #include "measure/ui/MeasurementListView.h"
 #include "statelist/ui/ArrangeColumnsForm.h"
 #include "statelist/ui/StateListView.h"
@@ -166,6 +172,8 @@ TMainForm::TMainForm(QWidget* Parent)
 
   CheckForUpdateForm = new TCheckForUpdateForm(this);
   AboutForm = new TAboutForm(this);
+  FindForm = new TFindForm(this);
+  FindForm->OnFind = [this](bool Forward) { RunFind(Forward, false); };
   RunAnlForm = std::make_unique<TRunAnlForm>(this);
   RunAnlForm->OnTaskFinished = [this](int Kind, int ErrorCount, bool UserBreak, const std::string& DeviceText) {
     ReportTaskResult(Kind, ErrorCount, UserBreak, DeviceText);
@@ -207,6 +215,59 @@ void TMainForm::CreateToolBars() {
   mode->addActions({SelectModeAction, EditModeAction});
 }
 
+// ---- search and statistics ----------------------------------------------------------
+
+void TMainForm::ShowFind() {
+  if (!CurrentPage) return;
+  FindForm->Fill(CurrentPage->Doc);
+  FindForm->show();
+  FindForm->raise();
+  FindForm->activateWindow();
+}
+
+void TMainForm::RunFind(bool Forward, bool Again) {
+  if (!CurrentPage) return;
+  TDocument& doc = CurrentPage->Doc;
+  std::string answer;
+  if (Again) {
+    answer = doc.FindAgain(Forward);
+  } else {
+    TFindQuery query;
+    answer = FindForm->Query(query);
+    if (answer.empty()) answer = doc.Find(query, Forward);
+  }
+  FindForm->ShowResult(answer);
+  StatusPanels[4]->setText(QString::fromLatin1(answer.c_str()));
+  UpdateCommands();
+}
+
+void TMainForm::UpdateStatisticsSoon() {
+  if (StatisticsPending) return;
+  StatisticsPending = true;
+  QTimer::singleShot(0, this, [this] { UpdateStatistics(); });
+}
+
+void TMainForm::UpdateStatistics() {
+  StatisticsPending = false;
+  StatisticsTable->setRowCount(0);
+  if (!CurrentPage) return;
+  // The panel shows the core's text as a table: a header line, then a line per trace.
+  const std::string text = StatisticsText(SelectionStatistics(CurrentPage->Doc.Traces));
+  const QStringList lines = QString::fromLatin1(text.c_str()).split('\n', Qt::SkipEmptyParts);
+  if (lines.isEmpty()) return;
+  const QStringList header = lines.front().split('\t');
+  StatisticsTable->setColumnCount(static_cast<int>(header.size()));
+  StatisticsTable->setHorizontalHeaderLabels(header);
+  for (qsizetype l = 1; l < lines.size(); ++l) {
+    const QStringList cells = lines[l].split('\t');
+    const int row = StatisticsTable->rowCount();
+    StatisticsTable->insertRow(row);
+    for (qsizetype c = 0; c < cells.size(); ++c)
+      StatisticsTable->setItem(row, static_cast<int>(c), new QTableWidgetItem(cells[c]));
+  }
+  StatisticsTable->resizeColumnsToContents();
+}
+
 void TMainForm::ShowMeasurements() {
   MeasurementsDock->show();
   MeasurementsDock->raise();
@@ -229,9 +290,30 @@ void TMainForm::CreateDocks() {
   MeasurementStack = new QStackedWidget(MeasurementsDock);
   MeasurementStack->addWidget(new QWidget(MeasurementStack));  // shown while there is no page
   MeasurementsDock->setWidget(MeasurementStack);
+  StatisticsDock = new QDockWidget("Statistics", this);
+  StatisticsDock->setObjectName("StatisticsDock");
+  StatisticsDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                              QDockWidget::DockWidgetFloatable);
+  auto* statistics = new QWidget(StatisticsDock);
+  auto* statisticsLayout = new QHBoxLayout(statistics);
+  statisticsLayout->setContentsMargins(0, 0, 0, 0);
+  StatisticsTable = new QTableWidget(statistics);
+  StatisticsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  StatisticsTable->verticalHeader()->hide();
+  auto* copy = new QPushButton("Copy", statistics);
+  connect(copy, &QPushButton::clicked, this, [this] {
+    if (!CurrentPage) return;
+    QApplication::clipboard()->setText(
+        QString::fromLatin1(StatisticsText(SelectionStatistics(CurrentPage->Doc.Traces)).c_str()));
+  });
+  statisticsLayout->addWidget(StatisticsTable, 1);
+  statisticsLayout->addWidget(copy, 0, Qt::AlignTop);
+  StatisticsDock->setWidget(statistics);
   addDockWidget(Qt::BottomDockWidgetArea, MessagesDock);
   addDockWidget(Qt::BottomDockWidgetArea, MeasurementsDock);
+  addDockWidget(Qt::BottomDockWidgetArea, StatisticsDock);
   tabifyDockWidget(MessagesDock, MeasurementsDock);
+  tabifyDockWidget(MeasurementsDock, StatisticsDock);
   MessagesDock->raise();
   resizeDocks({MessagesDock}, {83}, Qt::Vertical);
 }
@@ -287,6 +369,9 @@ TAnlForm* TMainForm::CreatePage() {
     StatusPanels[1]->setText(QString::fromStdString(T1));
     StatusPanels[2]->setText(QString::fromStdString(Dt));
   };
+  view->OnHoverFigures = [this](TAnalyser*, const std::string& Figures) {
+    StatusPanels[4]->setText(QString::fromLatin1(Figures.c_str()));
+  };
   page->OnSave = [this](TBasePage* P) { return Save(static_cast<TAnlForm*>(P)); };
   page->Commands = &CommandActions;
   page->Dialogs = Dialogs.get();
@@ -295,6 +380,7 @@ TAnlForm* TMainForm::CreatePage() {
     StatusPanels[3]->setText(Mode == emOver ? "Overwrite" : "Insert");
   };
   page->Listen([this, page](uint32_t Changes) {
+    if (page == CurrentPage && Changes & (dcSelection | dcSamples | dcTraces | dcLoaded)) UpdateStatisticsSoon();
     if (Changes & dcFileName) {
       const int index = IndexOfPage(page);
       if (index >= 0) PageControl->setTabText(index, FileNameText(page->Doc.Caption));
@@ -369,6 +455,7 @@ void TMainForm::TabChanged() {
     CurrentPage = static_cast<TAnlForm*>(CurrentPage->ActivatePage());
   else
     MeasurementStack->setCurrentIndex(0);
+  UpdateStatisticsSoon();
 }
 
 void TMainForm::PageActivated(TAnlForm* Page) {

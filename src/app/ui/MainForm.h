@@ -28,6 +28,8 @@ class TDocument;
 class TPageHost;
 class TCheckForUpdateForm;
 class TAboutForm;
+class TFindForm;
+class QTableWidget;
 class QStackedWidget;
 struct TViewDialogs;
 struct TTraceDialogs;
@@ -49,6 +51,7 @@ public:
   // Value change dumps (.vcd) and sigrok sessions (.sr) in and out.
   QAction *ImportAction, *ExportAction;
   QAction *UndoAction, *RedoAction, *CutAction, *CopyAction, *PasteAction, *DeleteAction;
+  QAction *FindAction, *FindNextAction, *FindPreviousAction;
   QAction *ZoomInAction, *ZoomOutAction, *ZoomSelectionAction, *FitInWndowAction, *BackAction, *ForwardAction,
       *RefreshAction, *SignalBusVisibilityAction, *ShowHideProtocolAction, *RunAnalyzerAction;
   QAction *AddSignalAction, *InsertSignalAction, *AddBusAction, *DeleteSignalAction, *InvertSignalAction,
@@ -82,6 +85,18 @@ public:
   QString NewsVersion = "0.0.0.0";  // the news item opened last
   TCheckForUpdateForm* CheckForUpdateForm = nullptr;
   TAboutForm* AboutForm = nullptr;
+  TFindForm* FindForm = nullptr;
+  // Edit > Find's window, filled from the current page; its answer also goes
+  // to the status bar.
+  void ShowFind();
+  void RunFind(bool Forward, bool Again);
+  // The "Statistics" panel: the selected spans of the current page, counted
+  // again soon after the selection or the samples change.
+  QDockWidget* StatisticsDock = nullptr;
+  QTableWidget* StatisticsTable = nullptr;
+  void UpdateStatisticsSoon();
+  void UpdateStatistics();
+  bool StatisticsPending = false;
   // "Run Analyzer": made once, so its choices stay between showings.
   std::unique_ptr<TRunAnlForm> RunAnlForm;
 

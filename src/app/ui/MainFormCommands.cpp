@@ -106,6 +106,12 @@ const std::vector<TMainForm::TCommandEntry>& TMainForm::CommandTable() {
        [](F& M) { M.ForCurrent([](P& Page) { Page.View->PasteAtCaret(); }); }},
       {&F::DeleteAction, "DeleteAction", "Delete", "", "Del", "Edit", cmDelete, kNoIcon, 0, nullptr,
        [](F& M) { M.ForCurrent([](P& Page) { Page.View->DeleteSelection(); }); }},
+      {&F::FindAction, "FindAction", "Find...", "Find an edge, a pattern or a bus value", "Ctrl+F", "Edit", cmFind,
+       kNoIcon, cfSeparator, nullptr, [](F& M) { M.ShowFind(); }},
+      {&F::FindNextAction, "FindNextAction", "Find Next", "", "F3", "Edit", cmFindNext, kNoIcon, 0, nullptr,
+       [](F& M) { M.RunFind(true, true); }},
+      {&F::FindPreviousAction, "FindPreviousAction", "Find Previous", "", "Shift+F3", "Edit", cmFindPrevious,
+       kNoIcon, 0, nullptr, [](F& M) { M.RunFind(false, true); }},
 
       // View
       {&F::ZoomInAction, "ZoomInAction", "Zoom In", "Zoon in", "", "View", cmZoomIn, kNoIcon, 0, nullptr,

@@ -537,6 +537,10 @@ void TAnalyser::Changed() {
     viewport()->unsetCursor();
   else
     viewport()->setCursor(ShapeCursor(g.Shape, viewport()->devicePixelRatioF()));
+  if (OnHoverFigures && g.HoverFigures != ShownFigures) {
+    ShownFigures = g.HoverFigures;
+    OnHoverFigures(this, ShownFigures);
+  }
   if (g.Hint.empty()) {
     HintWnd->hide();
   } else {

@@ -46,6 +46,8 @@ public:
   std::function<void(TAnalyser*)> OnWindowChanged;
   // The absolute time under the mouse, for the page's own status bar.
   std::function<void(TAnalyser*, const std::string&)> OnStatusText;
+  // The figures of the pulse or bus item under the mouse, "" elsewhere.
+  std::function<void(TAnalyser*, const std::string&)> OnHoverFigures;
   // Whether a press selects the state list's row at its time (the page's flag).
   std::function<bool()> IsSynchronized;
   // A right click: the page's popup at a global position.
@@ -118,6 +120,7 @@ protected:
   void scrollContentsBy(int, int) override {}
 
 private:
+  std::string ShownFigures;  // the last figures handed to OnHoverFigures
   // What a trace's picture shows; it is drawn again only when this changes
   // or the document says the traces changed, so hovering and dragging over
   // a capture of any size only compose pictures already made.

@@ -104,7 +104,7 @@ TFindForm::TFindForm(QWidget* Parent) : QDialog(Parent) {
   auto* scope = new QFormLayout;
   scope->addRow("Within", ScopeCombo);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ResultLabel, 1);
+  buttons->addStretch();
   buttons->addWidget(previous);
   buttons->addWidget(next);
   buttons->addWidget(close);
@@ -112,6 +112,7 @@ TFindForm::TFindForm(QWidget* Parent) : QDialog(Parent) {
   layout->addLayout(top);
   layout->addWidget(Pages, 1);
   layout->addLayout(scope);
+  layout->addWidget(ResultLabel);  // "Not found", or why the query cannot run
   layout->addLayout(buttons);
 
   connect(KindCombo, &QComboBox::currentIndexChanged, Pages, &QStackedWidget::setCurrentIndex);

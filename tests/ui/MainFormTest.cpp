@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QComboBox>
 #include <QTest>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 
 #include "ZipArchive.h"
 #include "app/ui/CustomizeForm.h"
+#include "app/ui/FindForm.h"
 #include "widgets/ui/DesignScale.h"
 #include "widgets/ui/DialogRunner.h"
 #include "app/ui/ImportForm.h"
@@ -663,6 +665,30 @@ TEST(MainForm, PagesFloatAndDockBack) {
   f.Form.ClosePage();
   QApplication::processEvents();
   EXPECT_EQ(f.Form.PageControl->count(), 1);
+}
+
+// Edit > Find: the window's answer shows in it and in the status bar; F3
+// repeats the search.
+TEST(MainForm, FindWindowAnswers) {
+  TFormFixture f;
+  f.Form.NewPage();
+  TAnlForm* page = f.Form.PageAt(0);
+  page->Doc.Traces[0]->Data->RunEnds = {99, 199, 299, 399, 999};  // rises at 100 and 300
+  page->Doc.Traces.EndTime = 1000;
+  page->Doc.ResetView();
+  f.Form.FindAction->trigger();
+  ASSERT_TRUE(f.Form.FindForm->isVisible());
+  f.Form.FindForm->KindCombo->setCurrentIndex(0);
+  f.Form.FindForm->EdgeCombo->setCurrentIndex(0);  // rising
+  f.Form.FindForm->OnFind(true);
+  EXPECT_EQ(f.Form.FindForm->ResultLabel->text(), "");
+  EXPECT_EQ(page->Doc.MarkerCursor.Time, 100);
+  f.Form.FindNextAction->trigger();
+  EXPECT_EQ(page->Doc.MarkerCursor.Time, 300);
+  f.Form.FindForm->OnFind(true);
+  EXPECT_EQ(f.Form.FindForm->ResultLabel->text(), "Not found");
+  EXPECT_EQ(f.Form.StatusPanels[4]->text(), "Not found");
+  EXPECT_EQ(page->Doc.MarkerCursor.Time, 300);
 }
 
 // Each run saves the bars as it found them, separators included; a bar the

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ShellRun.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -18,16 +20,6 @@ std::string Lower(std::string S) {
   for (char& c : S) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return S;
 }
-
-std::string ReadText(const fs::path& P) {
-  std::ifstream in(P, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct TOut {
-  int Status;
-  std::string Out, Err;
-};
 
 // A low 0..9 ns, high 10..19, low 20..29, high 30..39, low at 40;
 // B low 0..14 ns, high 15..34, low 35..40.
@@ -47,12 +39,7 @@ protected:
   }
   void TearDown() override { fs::remove_all(Dir); }
 
-  TOut Olm(const std::string& Args) {
-    const fs::path out = Dir / "out.txt", err = Dir / "err.txt";
-    const std::string command = std::string(OLM_TOOL) + " " + Args + " >" + out.string() + " 2>" + err.string();
-    const int raw = std::system(command.c_str());
-    return {WEXITSTATUS(raw), ReadText(out), ReadText(err)};
-  }
+  TOut Olm(const std::string& Args) { return Shell(std::string(OLM_TOOL) + " " + Args, Dir); }
   TOut Find(const std::string& Args) { return Olm("find " + Args); }
   std::string Dump() const { return (Dir / "ab.vcd").string(); }
 

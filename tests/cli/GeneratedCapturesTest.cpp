@@ -4,6 +4,8 @@
 // samples at the session's rate, and any difference lies in the decoding.
 
 #include <gtest/gtest.h>
+
+#include "ShellRun.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,32 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& P) {
-  std::ifstream in(P, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct TOut {
-  int Status;
-  std::string Out, Err;
-};
-
-TOut Shell(const std::string& Command, const fs::path& Dir) {
-  const fs::path out = Dir / "out.txt", err = Dir / "err.txt";
-  const int raw = std::system((Command + " >" + out.string() + " 2>" + err.string()).c_str());
-  return {WEXITSTATUS(raw), ReadText(out), ReadText(err)};
-}
-
-std::vector<std::string> Lines(const std::string& Text) {
-  std::vector<std::string> out;
-  std::istringstream in(Text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-  }
-  return out;
-}
 
 // Up to eight named lines sampled at Rate, written forwards in time: set
 // levels, then hold them for a while. Each hold ends on the sample nearest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ShellRun.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,32 +13,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& P) {
-  std::ifstream in(P, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct TOut {
-  int Status;
-  std::string Out, Err;
-};
-
-TOut Shell(const std::string& Command, const fs::path& Dir) {
-  const fs::path out = Dir / "out.txt", err = Dir / "err.txt";
-  const int raw = std::system((Command + " >" + out.string() + " 2>" + err.string()).c_str());
-  return {WEXITSTATUS(raw), ReadText(out), ReadText(err)};
-}
-
-std::vector<std::string> Lines(const std::string& Text) {
-  std::vector<std::string> out;
-  std::istringstream in(Text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-  }
-  return out;
-}
 
 class LibraryDecode : public ::testing::Test {
 protected:

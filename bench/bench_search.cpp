@@ -67,25 +67,45 @@ void BM_FindAllEdges(benchmark::State& state) {
 }
 BENCHMARK(BM_FindAllEdges)->Unit(benchmark::kMillisecond);
 
+// The argument is how many of the three lines' runs are searched, in
+// millions: 30 searches from the start, 10 from two thirds of the way in (a
+// document of 10 M runs in all).
+int64_t PatternFrom(const TLines& L, int64_t Millions) {
+  return Millions >= 30 ? -1 : L.A.RunEnds[kRuns - static_cast<int>(Millions * kRuns / 30)];
+}
+
 void BM_FindPatternNearEnd(benchmark::State& state) {
   const TLines& l = Lines();
   TPatternQuery query;
   query.Terms = {{&l.A, lmHigh}, {&l.B, lmHigh}, {&l.C, lmHigh}};
+  const int64_t from = PatternFrom(l, state.range(0));
   std::optional<TSpan> hit;
-  for (auto _ : state) benchmark::DoNotOptimize(hit = FindPattern(query, -1, true));
+  for (auto _ : state) benchmark::DoNotOptimize(hit = FindPattern(query, from, true));
   if (!hit || hit->Start <= l.HitAfter) state.SkipWithError("the pattern's hit is not where it was put");
 }
-BENCHMARK(BM_FindPatternNearEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPatternNearEnd)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// From the end backward to the start: every run is passed.
+void BM_FindPatternBackwardNone(benchmark::State& state) {
+  const TLines& l = Lines();
+  TPatternQuery query;
+  query.Terms = {{&l.A, lmHigh}, {&l.B, lmHigh}, {&l.C, lmHigh}};
+  std::optional<TSpan> hit;
+  for (auto _ : state) benchmark::DoNotOptimize(hit = FindPattern(query, l.HitAfter, false));
+  if (hit) state.SkipWithError("a hit where none was put");
+}
+BENCHMARK(BM_FindPatternBackwardNone)->Unit(benchmark::kMillisecond);
 
 void BM_FindPatternRisingNearEnd(benchmark::State& state) {
   const TLines& l = Lines();
   TPatternQuery query;
   query.Terms = {{&l.A, lmRising}, {&l.B, lmHigh}, {&l.C, lmAny}};
+  const int64_t from = PatternFrom(l, state.range(0));
   std::optional<TSpan> hit;
-  for (auto _ : state) benchmark::DoNotOptimize(hit = FindPattern(query, -1, true));
+  for (auto _ : state) benchmark::DoNotOptimize(hit = FindPattern(query, from, true));
   if (!hit || hit->Start <= l.HitAfter) state.SkipWithError("the pattern's hit is not where it was put");
 }
-BENCHMARK(BM_FindPatternRisingNearEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPatternRisingNearEnd)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
 
 class THexDecoder : public TBusDecoder {
 public:

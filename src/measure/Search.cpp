@@ -31,7 +31,7 @@ public:
   bool Empty(int32_t K) const { return K == 0 ? Ends[0] < 0 : Ends[K] <= std::max<int64_t>(Ends[K - 1], -1); }
   // The first instant of a run that is not empty.
   int64_t Start(int32_t K) const { return K == 0 ? 0 : std::max<int64_t>(Ends[K - 1], -1) + 1; }
-  int64_t End(int32_t K) const { return Ends[K]; }
+  const int64_t& End(int32_t K) const { return Ends[K]; }
   static int Level(int32_t K) { return K & 1; }
 
   // The run holding T, for 0 <= T <= Last(): the first run whose end is >= T.
@@ -124,62 +124,19 @@ struct TTerm {
   TLineRuns Runs;
   TTermKind Kind;
   int Want = Kind == tkHigh || Kind == tkRising ? 1 : 0;  // the level a state or an edge leads to
-  int Lvl() const { return Want; }
 
-  // The first instant >= T (T >= 0) at which the term holds.
-  int64_t NextHold(int64_t T) {
-    if (!Runs.HasData() || T > Runs.Last()) return kNoneAfter;
-    const int32_t k = Runs.Locate(T);
-    const int32_t count = Runs.RunCount();
-    switch (Kind) {
-      case tkAny:
-        return T;
-      case tkLow:
-      case tkHigh: {
-        if (TLineRuns::Level(k) == Lvl()) return T;
-        if (k + 1 < count && !Runs.Empty(k + 1)) return Runs.End(k) + 1;
-        const int32_t j = Runs.NextOfLevel(k + 1, Lvl());
-        return j < count ? Runs.Start(j) : kNoneAfter;
-      }
-      case tkRising:
-      case tkFalling:
-      case tkEdge: {
-        if (T > 0 && Runs.StretchStart(k) == T && (Kind == tkEdge || TLineRuns::Level(k) == Lvl())) return T;
-        // The next change after this stretch, then for a rising or falling
-        // edge the one after that when the first goes the wrong way.
-        int32_t j = Runs.NextOfLevel(k + 1, 1 - TLineRuns::Level(k));
-        if (j < count && Kind != tkEdge && TLineRuns::Level(j) != Lvl()) j = Runs.NextOfLevel(j + 1, Lvl());
-        return j < count ? Runs.Start(j) : kNoneAfter;
-      }
-    }
-    return kNoneAfter;
-  }
-
-  // The last instant <= T at which the term holds.
-  int64_t PrevHold(int64_t T) {
-    if (!Runs.HasData() || T < 0) return kNoneBefore;
-    T = std::min(T, Runs.Last());
+  bool HoldsAt(int64_t T) {
+    if (!Runs.HasData() || T < 0 || T > Runs.Last()) return false;
     const int32_t k = Runs.Locate(T);
     switch (Kind) {
       case tkAny:
-        return T;
+        return true;
       case tkLow:
-      case tkHigh: {
-        if (TLineRuns::Level(k) == Lvl()) return T;
-        const int32_t j = Runs.PrevOfLevel(k - 1, Lvl());
-        return j >= 0 ? Runs.End(j) : kNoneBefore;
-      }
-      case tkRising:
-      case tkFalling:
-      case tkEdge: {
-        int32_t j = k;
-        if (Kind != tkEdge && TLineRuns::Level(k) != Lvl()) j = Runs.PrevOfLevel(k - 1, Lvl());
-        if (j < 0) return kNoneBefore;
-        const int64_t s = Runs.StretchStart(j);
-        return s > 0 ? s : kNoneBefore;
-      }
+      case tkHigh:
+        return TLineRuns::Level(k) == Want;
+      default:
+        return T > 0 && Runs.StretchStart(k) == T && (Kind == tkEdge || TLineRuns::Level(k) == Want);
     }
-    return kNoneBefore;
   }
 
   // The stretch of instants around T (where the term holds) over which it
@@ -209,6 +166,164 @@ bool LengthFits(TSpan Hit, int64_t MinLength, int64_t MaxLength) {
 
 bool Inside(TSpan Hit, TSpan Within) { return Hit.Start >= Within.Start && Hit.End <= Within.End; }
 
+// The instants where every term of a pattern holds, found by leapfrogging:
+// each line in turn moves the candidate instant past its runs where its term
+// cannot hold, until a round moves nothing. The steps run without branches
+// that depend on the data: on lines that change at every step such branches
+// would be mispredicted about half the time and cost more than the work.
+//
+// Time is cut into segments of a few thousand runs of the busiest line, and
+// up to kWindow of them are swept side by side, one round each in turn, so
+// the processor overlaps their loads. The earliest segment with a hit holds
+// the answer; the window starts with one segment and widens while segments
+// come up empty, so a hit close by costs no more than a plain walk.
+//
+// An edge is taken to be the first instant of each run at its level. Runs
+// that cover no instant can make that claim wrong, so the matcher checks each
+// instant the sweep finds.
+class TSweep {
+public:
+  void Add(const TTerm& Term) {
+    if (!Term.Runs.HasData()) NoData = true;
+    Limit = std::min(Limit, Term.Runs.Last());
+    if (Term.Kind != tkAny) Held.push_back(Term);
+  }
+
+  // The first instant >= T (Forward) or the last <= T that every line's
+  // sweep step lets pass; kNoneAfter / kNoneBefore when there is none.
+  template <bool Forward>
+  int64_t Align(int64_t T) {
+    constexpr int64_t kNone = Forward ? kNoneAfter : kNoneBefore;
+    if (!Forward) T = std::min(T, Limit);
+    if (NoData || T < 0 || T > Limit) return kNone;
+    if (Held.empty()) return T;
+    if (Lines.empty())
+      for (TTerm& t : Held)
+        Lines.push_back({&t.Runs, &t.Runs.End(0), t.Runs.RunCount() - 1, t.Kind == tkEdge ? -1 : t.Want,
+                         t.Kind >= tkRising});
+    TLineRuns& pacer = *std::max_element(Lines.begin(), Lines.end(), [](const TLine& A, const TLine& B) {
+                          return A.Last < B.Last;
+                        })->Runs;
+    const int32_t step = std::max(4, pacer.RunCount() / 4096);
+    int32_t edge = pacer.Locate(T);  // the pacer's run where the next segment begins
+    int64_t next = T;                // that segment's first instant (last, going back)
+    TSegment* const window = Window;
+    size_t first = 0, count = 0, wanted = 1;
+    for (;;) {
+      // Fill the window up to its present width.
+      while (count < wanted && (Forward ? next <= Limit : next >= 0)) {
+        TSegment& g = window[(first + count++) % kWindow];
+        g.T = next;
+        edge = Forward ? std::min(edge + step, pacer.RunCount() - 1) : std::max(edge - step, 0);
+        g.Bound = Forward ? std::min(pacer.End(edge), Limit) : edge == 0 ? 0 : pacer.Start(edge);
+        if (Forward ? g.Bound < g.T : g.Bound > g.T) g.Bound = g.T;
+        next = Forward ? g.Bound + 1 : g.Bound - 1;
+        g.K.resize(Lines.size());
+        for (size_t i = 0; i < Lines.size(); ++i) g.K[i] = Lines[i].Runs->Locate(g.T);
+        g.Done = g.Hit = false;
+      }
+      if (count == 0) return kNone;
+      // Sweep until the earliest segment is done.
+      TSegment& lead = window[first];
+      while (!lead.Done)
+        for (size_t j = 0; j < count; ++j) Round<Forward>(window[(first + j) % kWindow]);
+      if (lead.Hit) return lead.T;
+      first = (first + 1) % kWindow;
+      --count;
+      wanted = std::min(wanted * 2, kWindow);
+    }
+  }
+
+private:
+  static constexpr size_t kWindow = 4;
+
+  struct TLine {
+    TLineRuns* Runs;
+    const int64_t* Ends;
+    int32_t Last;  // the last run
+    int Want;      // the level, or -1 for an edge either way
+    bool Edge;
+  };
+
+  // A stretch of time swept on its own: T is the instant looked at, Bound the
+  // segment's last instant (first, going back), K each line's run holding T.
+  struct TSegment {
+    int64_t T = 0, Bound = 0;
+    std::vector<int32_t> K;
+    bool Done = false, Hit = false;
+  };
+
+  // V where Keep, else Other, without a branch.
+  static int64_t Pick(bool Keep, int64_t V, int64_t Other) {
+    const int64_t m = -static_cast<int64_t>(Keep);
+    return (V & m) | (Other & ~m);
+  }
+
+  // One round of a segment: each line moves its T on to where its term may
+  // hold; a round that moves nothing has found the instant. T may lie past a
+  // line once it has passed the segment's bound, which ends the segment.
+  template <bool Forward>
+  void Round(TSegment& G) {
+    if (G.Done) return;
+    int64_t t = G.T;
+    int32_t* k = G.K.data();
+    for (const TLine& l : Lines) {
+      const int64_t* e = l.Ends;
+      const int32_t last = l.Last;
+      int32_t K = *k;
+      // Up to three runs are counted without branching, since their ends are
+      // in order; a longer way is walked.
+      if constexpr (Forward) {
+        if (K + 3 <= last) [[likely]]
+          K += (e[K] < t) + (e[K + 1] < t) + (e[K + 2] < t);
+        while (K < last && e[K] < t) ++K;
+      } else {
+        if (K >= 3) [[likely]]
+          K -= (e[K - 1] >= t) + (e[K - 2] >= t) + (e[K - 3] >= t);
+        while (K > 0 && e[K - 1] >= t) --K;
+      }
+      *k++ = K;
+      // Which kind of line this is, is the same from round to round, so
+      // that branch is predicted well.
+      if (!l.Edge) {
+        // Past this run, to the next or the one before.
+        const bool atLevel = (K & 1) == l.Want;
+        if constexpr (Forward)
+          t = std::max(t, Pick(atLevel, 0, e[K] + 1));
+        else
+          t = std::min(t, Pick(atLevel, INT64_MAX, K == 0 ? -1 : std::max(e[K - 1], int64_t{-1})));
+        continue;
+      }
+      const bool atLevel = l.Want < 0 || (K & 1) == l.Want;
+      const int64_t start = K == 0 ? 0 : std::max(e[K - 1], int64_t{-1}) + 1;
+      const bool holds = atLevel && t == start && t > 0;
+      if constexpr (Forward) {
+        // The next run's start, or for an edge of one way the start of the
+        // run after it, the next at this level.
+        const int64_t past = e[std::min(K + (atLevel && l.Want >= 0), last)] + 1;
+        t = std::max(t, Pick(holds, t, past));
+      } else {
+        // The start of this run, or of the last one before it at the level.
+        const int32_t j = K - (atLevel && t > start ? 0 : atLevel && l.Want >= 0 ? 2 : 1);
+        const int64_t startOfJ = j < 0 ? -1 : j == 0 ? 0 : std::max(e[j - 1], int64_t{-1}) + 1;
+        t = std::min(t, Pick(holds, t, startOfJ));
+      }
+    }
+    if (Forward ? t > G.Bound : t < G.Bound) {
+      G.Done = true;
+      return;
+    }
+    G.Done = G.Hit = t == G.T;
+    G.T = t;
+  }
+
+  TSegment Window[kWindow];
+  std::vector<TTerm> Held;  // the terms that ask something of their line
+  std::vector<TLine> Lines;  // the same, as the sweep reads them
+  int64_t Limit = INT64_MAX;  // the last instant of the shortest line
+  bool NoData = false;
+};
+
 // The maximal stretches where every term holds, found by leapfrogging: each
 // term moves the candidate instant to where it next holds, until all agree.
 // A term's step is a walk to a neighbouring run or a gallop, so the cost
@@ -216,7 +331,9 @@ bool Inside(TSpan Hit, TSpan Within) { return Hit.Start >= Within.Start && Hit.E
 class TMatcher {
 public:
   TMatcher(std::vector<TTerm> ATerms, int64_t AMin, int64_t AMax)
-      : Terms(std::move(ATerms)), MinLength(AMin), MaxLength(AMax) {}
+      : Terms(std::move(ATerms)), MinLength(AMin), MaxLength(AMax) {
+    for (const TTerm& t : Terms) Sweep.Add(t);
+  }
 
   std::optional<TSpan> Find(int64_t From, bool Forward, TSpan Within) {
     if (Terms.empty()) return std::nullopt;
@@ -227,7 +344,7 @@ public:
     if (Terms.empty() || From == INT64_MAX) return std::nullopt;
     int64_t t = std::max({From + 1, Within.Start, int64_t{0}});
     for (;;) {
-      t = AlignForward(t);
+      t = Align<true>(t);
       if (t == kNoneAfter || t > Within.End) return std::nullopt;
       const TSpan hit = Around(t);
       if (hit.Start > From && Inside(hit, Within) && LengthFits(hit, MinLength, MaxLength)) return hit;
@@ -241,7 +358,7 @@ public:
     if (Terms.empty() || From <= 0) return std::nullopt;
     int64_t t = std::min(From - 1, Within.End);
     for (;;) {
-      t = AlignBackward(t);
+      t = Align<false>(t);
       if (t == kNoneBefore || t < Within.Start) return std::nullopt;
       const TSpan hit = Around(t);
       if (Inside(hit, Within) && LengthFits(hit, MinLength, MaxLength)) return hit;
@@ -251,38 +368,15 @@ public:
   }
 
 private:
-  int64_t AlignForward(int64_t T) {
-    const size_t n = Terms.size();
-    size_t agreed = 0, i = 0;
-    while (agreed < n) {
-      const int64_t next = Terms[i].NextHold(T);
-      if (next == kNoneAfter) return kNoneAfter;
-      if (next == T) {
-        ++agreed;
-      } else {
-        T = next;
-        agreed = 1;
-      }
-      i = i + 1 == n ? 0 : i + 1;
+  // The nearest instant from T on (Forward) or back where every term holds.
+  template <bool Forward>
+  int64_t Align(int64_t T) {
+    for (;;) {
+      T = Sweep.Align<Forward>(T);
+      if (T == kNoneAfter || T == kNoneBefore) return T;
+      if (std::all_of(Terms.begin(), Terms.end(), [T](TTerm& t) { return t.HoldsAt(T); })) return T;
+      T += Forward ? 1 : -1;
     }
-    return T;
-  }
-
-  int64_t AlignBackward(int64_t T) {
-    const size_t n = Terms.size();
-    size_t agreed = 0, i = 0;
-    while (agreed < n) {
-      const int64_t prev = Terms[i].PrevHold(T);
-      if (prev == kNoneBefore) return kNoneBefore;
-      if (prev == T) {
-        ++agreed;
-      } else {
-        T = prev;
-        agreed = 1;
-      }
-      i = i + 1 == n ? 0 : i + 1;
-    }
-    return T;
   }
 
   TSpan Around(int64_t T) {
@@ -296,6 +390,7 @@ private:
   }
 
   std::vector<TTerm> Terms;
+  TSweep Sweep;
   int64_t MinLength, MaxLength;
 };
 

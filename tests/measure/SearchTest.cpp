@@ -12,21 +12,25 @@ namespace {
 
 using TOpt = std::optional<TSpan>;
 
-// The level of a line at T by a scan from run 0: -1 where there is no data.
-int LevelAt(const TWaveFormData& Line, int64_t T) {
-  if (T < 0) return -1;
-  for (int32_t k = 0; k < Line.RunCount(); ++k)
-    if (Line.RunEnds[k] >= T) return k % 2;
-  return -1;
+// The level of a line at every instant 0..Horizon, by a scan of its runs
+// from run 0: -1 where there is no data.
+std::vector<int> LevelsOf(const TWaveFormData* Line, int64_t Horizon) {
+  std::vector<int> levels(Horizon + 1, -1);
+  int32_t k = 0;
+  for (int64_t t = 0; t <= Horizon && Line; ++t) {
+    while (k < Line->RunCount() && Line->RunEnds[k] < t) ++k;
+    if (k < Line->RunCount()) levels[t] = k % 2;
+  }
+  return levels;
 }
 
 // What the reference asks of a line at one instant; Edge is a change either way.
 enum TWant { wLow, wHigh, wAny, wRising, wFalling, wEdge };
 
-bool Holds(const TWaveFormData* Line, TWant Want, int64_t T) {
-  const int now = Line ? LevelAt(*Line, T) : -1;
+bool Holds(const std::vector<int>& Levels, TWant Want, int64_t T) {
+  const int now = Levels[T];
   if (now < 0) return false;
-  const int before = LevelAt(*Line, T - 1);
+  const int before = T > 0 ? Levels[T - 1] : -1;
   switch (Want) {
     case wLow:
       return now == 0;
@@ -49,10 +53,12 @@ std::vector<TSpan> ReferenceStretches(const std::vector<std::pair<const TWaveFor
                                       int64_t Horizon) {
   std::vector<TSpan> out;
   if (Terms.empty()) return out;
+  std::vector<std::vector<int>> levels;
+  for (const auto& term : Terms) levels.push_back(LevelsOf(term.first, Horizon));
   bool open = false;
   for (int64_t t = 0; t <= Horizon; ++t) {
     bool all = true;
-    for (const auto& [line, want] : Terms) all = all && Holds(line, want, t);
+    for (size_t i = 0; i < Terms.size(); ++i) all = all && Holds(levels[i], Terms[i].second, t);
     if (all && !open) out.push_back({t, t});
     if (all) out.back().End = t;
     open = all;
@@ -137,8 +143,9 @@ TEST(Search, EdgesMatchReference) {
     for (const auto& [kind, want] : kinds) {
       // Each edge is a hit of its own, even right after another one.
       std::vector<TSpan> hits;
+      const std::vector<int> levels = LevelsOf(&lines[0], horizon);
       for (int64_t t = 0; t <= horizon; ++t)
-        if (Holds(&lines[0], want, t)) hits.push_back({t, t});
+        if (Holds(levels, want, t)) hits.push_back({t, t});
       for (int q = 0; q < 8; ++q) {
         const int64_t from = RandomFrom(rng, horizon);
         const TSpan within = RandomWithin(rng, horizon);
@@ -185,6 +192,52 @@ TEST(Search, PatternsMatchReference) {
       }
       ASSERT_EQ(FindAllPatterns(query, from, within),
                 ReferenceAll(hits, from, within, query.MinLength, query.MaxLength))
+          << "doc " << doc << " query " << q;
+    }
+  }
+}
+
+// Lines of thousands of runs, so that a search sweeps many stretches of time
+// side by side and walks across the ends of them.
+TEST(Search, PatternsOnLongLinesMatchReference) {
+  std::mt19937 rng(2626);
+  const std::pair<TLineMatch, TWant> matches[] = {
+      {lmLow, wLow}, {lmHigh, wHigh}, {lmAny, wAny}, {lmRising, wRising}, {lmFalling, wFalling}};
+  for (int doc = 0; doc < 12; ++doc) {
+    std::vector<TWaveFormData> lines(1 + rng() % 4);
+    for (TWaveFormData& l : lines) {
+      // Mostly short runs, now and then an empty one or a long one.
+      std::vector<int64_t> ends;
+      int64_t end = -1;
+      const int runs = 2000 + static_cast<int>(rng() % 3000);
+      for (int k = 0; k < runs; ++k) {
+        const uint32_t r = rng() % 40;
+        end += k > 0 && r == 0 ? 0 : r == 1 ? 20 + rng() % 40 : 1 + rng() % 3;
+        ends.push_back(end);
+      }
+      l.RunEnds = ends;
+    }
+    const int64_t horizon = HorizonOf(lines);
+    for (int q = 0; q < 8; ++q) {
+      TPatternQuery query;
+      std::vector<std::pair<const TWaveFormData*, TWant>> terms;
+      for (const TWaveFormData& l : lines) {
+        const auto& m = matches[rng() % 10 < 7 ? rng() % 3 : 3 + rng() % 2];
+        query.Terms.push_back({&l, m.first});
+        terms.push_back({&l, m.second});
+      }
+      if (rng() % 3 == 0) query.MinLength = rng() % 6;
+      const std::vector<TSpan> hits = ReferenceStretches(terms, horizon);
+      for (int f = 0; f < 6; ++f) {
+        const int64_t from = RandomFrom(rng, horizon);
+        for (bool forward : {true, false}) {
+          const TOpt want = ReferenceFind(hits, from, forward, kEverywhere, query.MinLength);
+          const TOpt got = FindPattern(query, from, forward);
+          ASSERT_EQ(got, want) << "doc " << doc << " query " << q << " from " << from << " forward " << forward
+                               << ": got " << Text(got) << ", want " << Text(want);
+        }
+      }
+      ASSERT_EQ(FindAllPatterns(query, INT64_MIN), ReferenceAll(hits, INT64_MIN, kEverywhere, query.MinLength))
           << "doc " << doc << " query " << q;
     }
   }

@@ -676,8 +676,15 @@ TEST(MainForm, FindWindowAnswers) {
   page->Doc.Traces[0]->Data->RunEnds = {99, 199, 299, 399, 999};  // rises at 100 and 300
   page->Doc.Traces.EndTime = 1000;
   page->Doc.ResetView();
+  // The window offers the current signal.
+  if (page->Doc.Traces.Count() < 2) page->Doc.Traces.AddSignal()->Data->RunEnds = {999};
+  page->Doc.SetCurrentRow(1);
   f.Form.FindAction->trigger();
   ASSERT_TRUE(f.Form.FindForm->isVisible());
+  EXPECT_EQ(f.Form.FindForm->SignalCombo->currentData().toUInt(), page->Doc.Traces[1]->Id);
+  page->Doc.SetCurrentRow(0);
+  f.Form.FindAction->trigger();
+  EXPECT_EQ(f.Form.FindForm->SignalCombo->currentData().toUInt(), page->Doc.Traces[0]->Id);
   f.Form.FindForm->KindCombo->setCurrentIndex(0);
   f.Form.FindForm->EdgeCombo->setCurrentIndex(0);  // rising
   f.Form.FindForm->OnFind(true);

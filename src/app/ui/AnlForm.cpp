@@ -59,6 +59,8 @@ TAnlForm::TAnlForm(QWidget* Parent, TMeasurementDialogs* SharedMeasureDialogs) :
     panel->setFixedWidth(DesignPx(w, panel));
     LocalStatusBar->addWidget(panel);
   }
+  LocalFigures = new QLabel(LocalStatusBar);
+  LocalStatusBar->addWidget(LocalFigures, 1);
   LocalStatusBar->hide();  // shown only while the page floats
   layout->addWidget(LocalStatusBar);
 

@@ -46,6 +46,7 @@ public:
   QPointer<TMeasurementListView> MeasurementList;
   QSplitter* Splitter = nullptr;
   QStatusBar* LocalStatusBar = nullptr;
+  QLabel* LocalFigures = nullptr;  // the figures under the mouse, while the page floats
   bool Synchronized = false;
   int StateListWidth = 200;
 

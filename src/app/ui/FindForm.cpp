@@ -24,9 +24,11 @@ constexpr TLineMatch kMatches[] = {lmAny, lmLow, lmHigh, lmAny, lmRising, lmFall
 
 QString Latin1(const std::string& Text) { return QString::fromLatin1(Text.c_str()); }
 
-// Fills Combo with the traces of one kind, their ids as item data, keeping the chosen one.
+// Fills Combo with the traces of one kind, their ids as item data, choosing
+// the current trace when it is of that kind, else keeping the chosen one.
 void FillTraces(QComboBox* Combo, const TDocument& Doc, bool Buses) {
-  const QVariant chosen = Combo->currentData();
+  const TWaveForm* current = Doc.CurrentTrace();
+  const QVariant chosen = current && current->IsBus() == Buses ? QVariant(current->Id) : Combo->currentData();
   Combo->clear();
   for (int i = 0; i < Doc.Traces.Count(); ++i) {
     const TWaveForm* t = Doc.Traces[i];

@@ -220,6 +220,15 @@ void TMainForm::CreateToolBars() {
 void TMainForm::ShowFind() {
   if (!CurrentPage) return;
   FindForm->Fill(CurrentPage->Doc);
+  if (!FindPlaced) {
+    // At the window's right edge, clear of the middle of the view, where a
+    // hit is centred.
+    FindPlaced = true;
+    FindForm->adjustSize();
+    const QRect frame = frameGeometry();
+    FindForm->move(std::max(frame.left(), frame.right() - FindForm->frameGeometry().width() - DesignPx(8, this)),
+                   frame.top() + DesignPx(60, this));
+  }
   FindForm->show();
   FindForm->raise();
   FindForm->activateWindow();
@@ -369,8 +378,9 @@ TAnlForm* TMainForm::CreatePage() {
     StatusPanels[1]->setText(QString::fromStdString(T1));
     StatusPanels[2]->setText(QString::fromStdString(Dt));
   };
-  view->OnHoverFigures = [this](TAnalyser*, const std::string& Figures) {
+  view->OnHoverFigures = [this, page](TAnalyser*, const std::string& Figures) {
     StatusPanels[4]->setText(QString::fromLatin1(Figures.c_str()));
+    page->LocalFigures->setText(QString::fromLatin1(Figures.c_str()));
   };
   page->OnSave = [this](TBasePage* P) { return Save(static_cast<TAnlForm*>(P)); };
   page->Commands = &CommandActions;

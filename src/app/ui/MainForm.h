@@ -86,6 +86,7 @@ public:
   TCheckForUpdateForm* CheckForUpdateForm = nullptr;
   TAboutForm* AboutForm = nullptr;
   TFindForm* FindForm = nullptr;
+  bool FindPlaced = false;  // the Find window has been put beside the view once
   // Edit > Find's window, filled from the current page; its answer also goes
   // to the status bar.
   void ShowFind();

@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   libsigrok-dev libsigrokdecode-dev sigrok-firmware-fx2lafw sigrok-cli xvfb xauth
   fonts-dejavu-core
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -747,6 +747,13 @@ TEST(MainForm, ImportAndExportDumps) {
   EXPECT_FALSE(doc.Modified);
   EXPECT_TRUE(doc.IsNew) << "Save asks where the document goes";
 
+  // Named on the command line (a dump opened from the desktop), it is
+  // imported the same way; a document is opened.
+  ASSERT_TRUE(f.Form.OpenOrImport(dump));
+  ASSERT_EQ(f.Form.PageControl->count(), 2);
+  EXPECT_EQ(f.Form.CurrentPage->Doc.Traces[0]->Data->RunEnds, doc.Traces[0]->Data->RunEnds);
+  f.Form.ClosePage();
+
   const QString out = f.Path("again.vcd");
   f.Form.AskExportFileName = [&] { return out; };
   f.Form.ExportAction->trigger();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 
 #include "Version.h"
 #include "app/ui/AboutForm.h"
+#include "app/ui/HelpFolder.h"
 #include "app/ui/OpenDemoFilesForm.h"
 #include "ui/UiTest.h"
 #include "widgets/ui/DesignScale.h"
@@ -202,7 +204,18 @@ TEST_F(OpenDemoFilesTest, ShowsFiveLinksTheHintAndClose) {
   EXPECT_EQ(Form.HintLabel->text(), "Open the file. Click on the waveform window and zoom in using mouse wheel ");
   EXPECT_EQ(Form.CloseBtn->text(), "Close");
   EXPECT_TRUE(Form.CloseBtn->isDefault());
-  EXPECT_EQ(Form.HelpFolder, QCoreApplication::applicationDirPath() + "/help");
+  EXPECT_EQ(Form.HelpFolder, HelpFolder());
+}
+
+// The help folder beside the program wins (a build folder, Windows); without
+// one, the program looks where it was installed.
+TEST(HelpFolder, BesideTheProgramOrInstalled) {
+  const QDir program(QCoreApplication::applicationDirPath());
+  ASSERT_FALSE(program.exists("help")) << "the test expects no help folder beside it";
+  EXPECT_EQ(HelpFolder(), QDir::cleanPath(program.filePath("../share/olm-analyzer/help")));
+  ASSERT_TRUE(program.mkdir("help"));
+  EXPECT_EQ(HelpFolder(), program.filePath("help"));
+  program.rmdir("help");
 }
 
 // Each link opens its own file from the help folder and leaves the window

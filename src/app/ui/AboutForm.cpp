@@ -4,17 +4,17 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "Version.h"
+#include "widgets/ui/AppIcon.h"
 #include "widgets/ui/DesignScale.h"
 
 namespace {
 
-// The program's logo: a probe tip over a square wave, drawn rather than
-// loaded so the about box needs no image file beside the program.
+// The program's logo: its icon, drawn rather than loaded so the about box
+// needs no image file beside the program.
 class TLogo : public QWidget {
 public:
   using QWidget::QWidget;
@@ -22,33 +22,7 @@ public:
 protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QLinearGradient fill(r.topLeft(), r.bottomRight());
-    fill.setColorAt(0, QColor(0x1E, 0x3C, 0x78));
-    fill.setColorAt(1, QColor(0x0A, 0x14, 0x30));
-    p.setPen(QPen(QColor(0x90, 0xA8, 0xD0), 1.5));
-    p.setBrush(fill);
-    p.drawRoundedRect(r, r.width() / 6, r.height() / 6);
-
-    // Two channels of square waves, the lower one shifted by half a period.
-    const qreal w = r.width(), h = r.height(), left = r.left() + w * 0.12, step = w * 0.19;
-    auto wave = [&](qreal Top, qreal Bottom, bool StartHigh, const QColor& Color) {
-      QPainterPath path;
-      bool high = StartHigh;
-      path.moveTo(left, high ? Top : Bottom);
-      for (int i = 1; i <= 4; ++i) {
-        const qreal x = left + i * step;
-        path.lineTo(x, high ? Top : Bottom);
-        high = !high;
-        path.lineTo(x, high ? Top : Bottom);
-      }
-      p.setPen(QPen(Color, 2.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-      p.setBrush(Qt::NoBrush);
-      p.drawPath(path);
-    };
-    wave(r.top() + h * 0.20, r.top() + h * 0.42, false, QColor(0x5C, 0xE6, 0x5C));
-    wave(r.top() + h * 0.56, r.top() + h * 0.78, true, QColor(0xFF, 0xD2, 0x3C));
+    PaintAppIcon(p, QRectF(rect()));
   }
 };
 

@@ -630,6 +630,10 @@ void TMainForm::OpenFiles(const QStringList& Names) {
     if (!OpenFile(name)) break;
 }
 
+bool TMainForm::OpenOrImport(const QString& Name) {
+  return IsCaptureFile(FileNameBytes(Name)) ? ImportFile(Name) : OpenFile(Name);
+}
+
 void TMainForm::AddRecentFile(const QString& Name) {
   RecentFiles.removeAll(Name);
   RecentFiles.prepend(Name);

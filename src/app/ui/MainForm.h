@@ -126,6 +126,9 @@ public:
   bool OpenFile(const QString& Name);
   // Opens the files in order; stops at the first that could not be read.
   void OpenFiles(const QStringList& Names);
+  // A file named on the command line (or opened from the desktop): a dump or
+  // a session is imported, anything else opened.
+  bool OpenOrImport(const QString& Name);
   TAnlForm* GetActivePage() const;
   // The page of tab Index, docked or floating in a window of its own.
   TAnlForm* PageAt(int Index) const;

@@ -19,6 +19,7 @@
 #include "app/ui/AboutForm.h"
 #include "app/ui/AnlForm.h"
 #include "app/ui/CustomizeForm.h"
+#include "app/ui/HelpFolder.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/UpdateCheck.h"
 #include "measure/ui/MeasurementListView.h"
@@ -261,7 +262,7 @@ const std::vector<TMainForm::TCommandEntry>& TMainForm::CommandTable() {
       // Help
       {&F::ContentsAction, "ContentsAction", "Contents", "", "", "Help", kNoCommand, kNoIcon, 0, nullptr,
        [](F&) {
-         QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/help/lanx.pdf"));
+         QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFolder() + "/lanx.pdf"));
        }},
       {&F::HomePageAction, "HomePageAction", "KORVANTE Home Page", "", "", "Help", kNoCommand, kNoIcon, 0, nullptr,
        [](F& M) {

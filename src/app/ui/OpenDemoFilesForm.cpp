@@ -1,5 +1,7 @@
 #include "app/ui/OpenDemoFilesForm.h"
 
+#include "app/ui/HelpFolder.h"
+
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -58,7 +60,7 @@ TOpenDemoFilesForm::TOpenDemoFilesForm(QWidget* Parent) : QDialog(Parent) {
   setPalette(pal);
   setAutoFillBackground(true);
 
-  HelpFolder = QCoreApplication::applicationDirPath() + "/help";
+  HelpFolder = ::HelpFolder();
 
   for (int i = 0; i < SampleCount; ++i) {
     FileLinks[size_t(i)] = new TDemoLinkLabel(Samples[size_t(i)].Caption, this);

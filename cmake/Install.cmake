@@ -92,8 +92,9 @@ set(CPACK_PACKAGE_VENDOR KORVANTE)
 set(CPACK_PACKAGE_CONTACT "KORVANTE <support@korvante.com>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "view, decode and measure logic analyzer captures")
+# The synopsis is the summary above; these are the lines below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "view, decode and measure logic analyzer captures\n The OLM-USB Logic Analyzer shows up to sixteen channels of a capture on a common\n time axis, decodes I2C, SPI, Microwire, asynchronous serial and parallel buses,\n and measures them. It opens its own documents, value change dumps and sigrok\n sessions, and comes with the olm command-line tool.")
+    "The OLM-USB Logic Analyzer shows up to sixteen channels of a capture on a\ncommon time axis, decodes I2C, SPI, Microwire, asynchronous serial and parallel\nbuses, and measures them. It opens its own documents, value change dumps and\nsigrok sessions, and comes with the olm command-line tool.")
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

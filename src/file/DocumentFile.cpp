@@ -176,12 +176,15 @@ bool SaveDocumentToFile(TDocument& Doc, const std::string& FileName, std::string
       [&](std::ostream& Out) {
         TStreamWriter w(Out);
         WriteOLMFileHeader(w);
-        // The page header names the target, not the temporary file.
-        const std::string previous = Doc.FileName;
+        // The page header names the target, not the temporary file; the
+        // document's own name comes back however the writing ends.
+        struct TNameBack {
+          TDocument& Doc;
+          std::string Previous;
+          ~TNameBack() { Doc.FileName = Previous; }
+        } back{Doc, Doc.FileName};
         Doc.FileName = target;
-        const bool ok = SaveToStream(Doc, w);
-        Doc.FileName = previous;
-        return ok;
+        return SaveToStream(Doc, w);
       },
       Error);
   if (!saved) return false;

@@ -1,7 +1,9 @@
 #pragma once
 // Writing a file so that a failure leaves no half-written file: the bytes go
-// to a temporary file beside the target, which replaces the target only once
-// it is complete.
+// to a temporary file beside the target, which reaches the disk and then
+// replaces the target only once it is complete. A failure at any point (the
+// writer returns false or throws, the stream fails, the disk is full) leaves
+// the target as it was and no temporary file behind.
 
 #include <functional>
 #include <ostream>

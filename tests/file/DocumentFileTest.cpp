@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "app/Document.h"
 #include "file/DocumentFile.h"
 #include "file/PageRecords.h"
+#include "file/ReplaceFile.h"
 #include "file/TraceRecords.h"
 #include "protocols/ProtocolList.h"
 
@@ -504,6 +510,92 @@ TEST(DocumentFile, SaveReplacesOnlyWhenComplete) {
   EXPECT_EQ(doc->FileName, target);
   EXPECT_EQ(fs::file_size(target), before);
   for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().string().find(".saving-"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+#ifndef _WIN32
+// The file system refuses every byte past Limit, as a full disk does. The
+// signal that would end the process is ignored, so the write fails instead.
+class TFileSizeLimit {
+public:
+  explicit TFileSizeLimit(rlim_t Limit) {
+    getrlimit(RLIMIT_FSIZE, &Old);
+    rlimit limit = Old;
+    limit.rlim_cur = Limit;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Previous = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &Old);
+    std::signal(SIGXFSZ, Previous);
+  }
+
+private:
+  rlimit Old{};
+  void (*Previous)(int) = nullptr;
+};
+#endif
+
+std::string FileBytes(const fs::path& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// However the writing of a replacement fails half-way, the old file stays as
+// it was, no temporary file is left and the failure is reported.
+TEST(DocumentFile, SaveThatFailsHalfWayLeavesTheOldFile) {
+  const fs::path dir = fs::temp_directory_path() / "olm-save-fail-test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path target = dir / "doc.olm";
+  auto doc = RichDocument();
+  std::string error;
+  ASSERT_TRUE(SaveDocumentToFile(*doc, target.string(), error)) << error;
+  const std::string old = FileBytes(target);
+  auto expectUntouched = [&](const std::string& Case) {
+    EXPECT_EQ(FileBytes(target), old) << Case;
+    EXPECT_EQ(error, "Cannot write file \"" + target.string() + "\"") << Case;
+    for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path(), target) << Case << ": left behind";
+  };
+  // A longer document, so that every limit below cuts its replacement short.
+  doc->Traces[0]->Data->RunEnds = std::vector<int64_t>(5000, 0);
+  for (int64_t& t : doc->Traces[0]->Data->RunEnds) t = &t - doc->Traces[0]->Data->RunEnds.data();
+  doc->Modified = true;
+
+#ifndef _WIN32
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t(old.size() / 2), rlim_t(old.size() + 1)}) {
+    {
+      TFileSizeLimit full(limit);
+      EXPECT_FALSE(SaveDocumentToFile(*doc, target.string(), error)) << limit;
+    }
+    expectUntouched("a disk full after " + std::to_string(limit) + " bytes");
+    EXPECT_TRUE(doc->Modified);
+    EXPECT_EQ(doc->FileName, target.string()) << "the document keeps its own name";
+  }
+#endif
+
+  // Writers that give up after some bytes, each in its own way.
+  struct {
+    const char* Name;
+    std::function<bool(std::ostream&)> Write;
+  } writers[] = {
+      {"returns false", [](std::ostream& Out) { return !Out.write("12345", 5).fail() && false; }},
+      {"breaks its stream",
+       [](std::ostream& Out) {
+         Out.write("12345", 5);
+         Out.setstate(std::ios::badbit);
+         return true;
+       }},
+      {"throws",
+       [](std::ostream& Out) -> bool {
+         Out.write("12345", 5);
+         throw std::bad_alloc();
+       }},
+  };
+  for (const auto& w : writers) {
+    EXPECT_FALSE(ReplaceFile(target.string(), w.Write, error)) << w.Name;
+    expectUntouched(w.Name);
+  }
   fs::remove_all(dir);
 }
 

@@ -158,7 +158,7 @@ void RunDecode(benchmark::State& State, TCapture& Cap) {
   for (auto _ : State) {
     bus->SourcesChanged = true;
     Cap.Bus->Decoder->Decode();
-    benchmark::DoNotOptimize(bus->RunEnds.data());
+    benchmark::DoNotOptimize(bus->RunEnds.size());
   }
   const double items = static_cast<double>(bus->RunCount());
   size_t bytes = bus->RunEnds.capacity() * sizeof(int64_t) + bus->BusValues.capacity() * sizeof(uint32_t);

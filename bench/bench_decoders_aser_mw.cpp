@@ -121,7 +121,7 @@ void DecodeLoop(benchmark::State& State, TWaveForm* Bus, const char* Name, bool 
       State.ResumeTiming();
     }
     Bus->Decoder->Decode();
-    benchmark::DoNotOptimize(Bus->Data->RunEnds.data());
+    benchmark::DoNotOptimize(Bus->Data->RunEnds.size());
   }
   State.counters["transitions"] = Runs;
   State.counters["items"] = static_cast<double>(Bus->Data->RunCount());

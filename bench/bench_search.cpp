@@ -38,7 +38,7 @@ const TLines& Lines() {
     // low, and A's high run k + 2 follows.
     int k = kRuns - 100;
     if (k % 2 == 0) ++k;
-    l.B.RunEnds[k] += 50;
+    l.B.RunEnds.Mutable()[k] += 50;
     l.HitAfter = a[k + 1];
     return l;
   }();

@@ -43,7 +43,7 @@ void BM_ReadSr(benchmark::State& State) {
     std::string warnings;
     const std::string error = ReadSrFile(path, doc, warnings);
     if (!error.empty()) State.SkipWithError(error.c_str());
-    benchmark::DoNotOptimize(doc.Traces[0]->Data->RunEnds.data());
+    benchmark::DoNotOptimize(doc.Traces[0]->Data->RunEnds.size());
   }
   State.SetItemsProcessed(State.iterations() * kSamples);
   State.counters["MSamples/s"] =

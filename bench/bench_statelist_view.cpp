@@ -41,7 +41,7 @@ struct TList {
     App();
     TWaveForm* signal = Doc.AddSignal();
     signal->Data->RunEnds.resize(static_cast<size_t>(Count));
-    for (int64_t i = 0; i < Count; ++i) signal->Data->RunEnds[static_cast<size_t>(i)] = (i + 1) * 10'000;
+    for (int64_t i = 0; i < Count; ++i) signal->Data->RunEnds.Mutable()[static_cast<size_t>(i)] = (i + 1) * 10'000;
     Doc.Traces.EndTime = Doc.Traces.ComputeEndTime();
     Doc.ResetView();
     View = std::make_unique<TStateListView>(Doc);

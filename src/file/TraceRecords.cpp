@@ -26,12 +26,13 @@ void PutCopy(TByteWriter& W, const TOLMFileCompID& Header) {
 bool ReadRuns(TStreamReader& Stream, TWaveFormData& Data, uint32_t DataSize) {
   const uint64_t wanted = DataSize / 8;
   const uint64_t available = static_cast<uint64_t>(std::max<int64_t>(Stream.Remaining(), 0)) / 8;
-  Data.RunEnds.resize(std::min(wanted, available));
-  const size_t bytes = Data.RunEnds.size() * 8;
-  const size_t got = bytes ? Stream.ReadLarge(Data.RunEnds.data(), bytes) : 0;
-  Data.RunEnds.resize(got / 8);
+  auto& runs = Data.RunEnds.Mutable();
+  runs.resize(std::min(wanted, available));
+  const size_t bytes = runs.size() * 8;
+  const size_t got = bytes ? Stream.ReadLarge(runs.data(), bytes) : 0;
+  runs.resize(got / 8);
   if constexpr (std::endian::native != std::endian::little)
-    for (int64_t& t : Data.RunEnds) t = GetLE<int64_t>(reinterpret_cast<const uint8_t*>(&t));
+    for (int64_t& t : runs) t = GetLE<int64_t>(reinterpret_cast<const uint8_t*>(&t));
   return got == DataSize;
 }
 

@@ -323,8 +323,9 @@ private:
 
   // A change at Now to Level: the run in progress ends at Now - 1. A second
   // change at the same instant takes back the first.
-  void Set(TRunEnds& Runs, bool Level) {
-    if (static_cast<bool>(Runs.size() & 1) == Level) return;
+  void Set(TRunEnds& Ends, bool Level) {
+    if (static_cast<bool>(Ends.size() & 1) == Level) return;
+    auto& Runs = Ends.Mutable();
     if (!Runs.empty() && Runs.back() + 1 == Now)
       Runs.pop_back();
     else
@@ -427,7 +428,8 @@ private:
   }
 
   void Finish() {
-    for (auto* runs : AllRuns) {
+    for (auto* ends : AllRuns) {
+      auto* runs = &ends->Mutable();
       runs->push_back(Now);
       // A line high from the start keeps a leading low run of one
       // picosecond, as the captures have it.

@@ -21,7 +21,7 @@ constexpr uint32_t kIdle = 0xFFFFFFFF;
 class TLineRuns {
 public:
   explicit TLineRuns(const TWaveFormData* Data)
-      : Ends(Data ? Data->RunEnds.data() : nullptr),
+      : Ends(Data ? Data->RunEnds.Span() : TRunEndsSpan()),
         Count(Data ? Data->RunCount() : 0),
         LastEnd(Count > 0 ? Ends[Count - 1] : -1) {}
 
@@ -31,7 +31,8 @@ public:
   bool Empty(int32_t K) const { return K == 0 ? Ends[0] < 0 : Ends[K] <= std::max<int64_t>(Ends[K - 1], -1); }
   // The first instant of a run that is not empty.
   int64_t Start(int32_t K) const { return K == 0 ? 0 : std::max<int64_t>(Ends[K - 1], -1) + 1; }
-  const int64_t& End(int32_t K) const { return Ends[K]; }
+  int64_t End(int32_t K) const { return Ends[K]; }
+  TRunEndsSpan Span() const { return Ends; }
   static int Level(int32_t K) { return K & 1; }
 
   // The run holding T, for 0 <= T <= Last(): the first run whose end is >= T.
@@ -80,7 +81,7 @@ public:
         step = step < (1 << 29) ? step * 2 : step;
       }
     }
-    Hint = static_cast<int32_t>(std::lower_bound(Ends + lo, Ends + hi + 1, T) - Ends);
+    Hint = static_cast<int32_t>(std::lower_bound(Ends.begin() + lo, Ends.begin() + hi + 1, T) - Ends.begin());
     return Hint;
   }
 
@@ -111,7 +112,7 @@ public:
   }
 
 private:
-  const int64_t* Ends;
+  TRunEndsSpan Ends;
   int32_t Count;
   int64_t LastEnd;
   int32_t Hint = 0;
@@ -199,7 +200,7 @@ public:
     if (Held.empty()) return T;
     if (Lines.empty())
       for (TTerm& t : Held)
-        Lines.push_back({&t.Runs, &t.Runs.End(0), t.Runs.RunCount() - 1, t.Kind == tkEdge ? -1 : t.Want,
+        Lines.push_back({&t.Runs, t.Runs.Span(), t.Runs.RunCount() - 1, t.Kind == tkEdge ? -1 : t.Want,
                          t.Kind >= tkRising});
     TLineRuns& pacer = *std::max_element(Lines.begin(), Lines.end(), [](const TLine& A, const TLine& B) {
                           return A.Last < B.Last;
@@ -239,7 +240,7 @@ private:
 
   struct TLine {
     TLineRuns* Runs;
-    const int64_t* Ends;
+    TRunEndsSpan Ends;
     int32_t Last;  // the last run
     int Want;      // the level, or -1 for an edge either way
     bool Edge;
@@ -268,7 +269,7 @@ private:
     int64_t t = G.T;
     int32_t* k = G.K.data();
     for (const TLine& l : Lines) {
-      const int64_t* e = l.Ends;
+      const TRunEndsSpan e = l.Ends;
       const int32_t last = l.Last;
       int32_t K = *k;
       // Up to three runs are counted without branching, since their ends are

@@ -114,7 +114,7 @@ std::string TWaveFormList::LoadCapture(const uint8_t* Buffer, size_t Size, doubl
         const int c = __builtin_ctz(changed);
         changed &= changed - 1;
         for (TWaveFormData* d : byChannel[c]) {
-          d->RunEnds.back() = before;
+          d->RunEnds.Mutable().back() = before;
           d->AddSample(previousData, 1u << c, t);
         }
       }

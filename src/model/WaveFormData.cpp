@@ -17,7 +17,7 @@ bool TWaveFormData::AddSample(uint32_t Bits, uint32_t Mask, int64_t Time) {
     AppendRun(Time);
     LastLevel = level;
   } else if (level == LastLevel) {
-    RunEnds.back() = Time;
+    RunEnds.Mutable().back() = Time;
   } else {
     AppendRun(Time);
     LastLevel = level;

@@ -12,34 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "base/UninitAllocator.h"
+#include "model/RunEnds.h"
 
 class TWaveForm;
 class TWaveFormDataList;
-
-// Run ends are read from files and written by decoders straight into their
-// place: the array is never zero-filled first. Plain vectors of times convert
-// to it, for building runs by hand.
-class TRunEnds : public std::vector<int64_t, TUninitAllocator<int64_t>> {
-public:
-  using Base = std::vector<int64_t, TUninitAllocator<int64_t>>;
-  using Base::Base;
-  TRunEnds() = default;
-  TRunEnds(const std::vector<int64_t>& Ends) : Base(Ends.begin(), Ends.end()) {}
-  TRunEnds& operator=(const std::vector<int64_t>& Ends) {
-    assign(Ends.begin(), Ends.end());
-    return *this;
-  }
-  TRunEnds& operator=(std::initializer_list<int64_t> Ends) {
-    Base::operator=(Ends);
-    return *this;
-  }
-  bool operator==(const TRunEnds& Other) const { return static_cast<const Base&>(*this) == Other; }
-  bool operator==(const std::vector<int64_t>& Other) const {
-    return size() == Other.size() && std::equal(begin(), end(), Other.begin());
-  }
-  std::vector<int64_t> ToVector() const { return {begin(), end()}; }
-};
 
 enum TWaveKind : uint8_t { wkSignal = 0, wkBus = 1 };
 

@@ -63,7 +63,7 @@ void WriteRedo(TWaveForm& Trace, TEditOperation Operation, uint32_t P1, uint32_t
 // ---- primitives ----------------------------------------------------------
 
 void TWaveForm::SetRunEnd(int32_t Index, int64_t T) {
-  if (Index >= 0 && Index < Data->RunCount()) Data->RunEnds[Index] = T;
+  if (Index >= 0 && Index < Data->RunCount()) Data->RunEnds.Mutable()[Index] = T;
 }
 
 void TWaveForm::SetRunCount(int32_t N) {
@@ -71,28 +71,29 @@ void TWaveForm::SetRunCount(int32_t N) {
 }
 
 void TWaveForm::MoveRuns(int32_t Src, int32_t N, int32_t Dst) {
-  auto& r = Data->RunEnds;
+  auto& r = Data->RunEnds.Mutable();
   if (N <= 0 || Src < 0 || Dst < 0 || int64_t{Src} + N > Data->RunCount()) return;
   if (int64_t{Dst} + N > Data->RunCount()) r.resize(static_cast<size_t>(Dst) + N);
   std::memmove(r.data() + Dst, r.data() + Src, sizeof(int64_t) * N);
 }
 
 void TWaveForm::DeleteRuns(int32_t Index, int32_t N) {
-  auto& r = Data->RunEnds;
+  auto& r = Data->RunEnds.Mutable();
   if (Index < 0 || N <= 0 || Index >= Data->RunCount()) return;
   N = std::min(N, Data->RunCount() - Index);
   r.erase(r.begin() + Index, r.begin() + Index + N);
 }
 
 void TWaveForm::InsertRuns(int32_t Index, bool After, const std::vector<int64_t>& Values) {
-  auto& r = Data->RunEnds;
+  auto& r = Data->RunEnds.Mutable();
   int64_t at = r.empty() ? 0 : int64_t{Index} + (After ? 1 : 0);
   at = std::clamp<int64_t>(at, 0, Data->RunCount());
   r.insert(r.begin() + at, Values.begin(), Values.end());
 }
 
 void TWaveForm::AppendRuns(const std::vector<int64_t>& Values) {
-  Data->RunEnds.insert(Data->RunEnds.end(), Values.begin(), Values.end());
+  auto& r = Data->RunEnds.Mutable();
+  r.insert(r.end(), Values.begin(), Values.end());
 }
 
 void TWaveForm::ShiftRuns(int32_t From, bool Record, int64_t Delta) {
@@ -101,7 +102,7 @@ void TWaveForm::ShiftRuns(int32_t From, bool Record, int64_t Delta) {
     WriteUndo(*this, eoShift, From, 0, Delta);
     WriteRedo(*this, eoShift, From, 0, Delta);
   }
-  auto& r = Data->RunEnds;
+  auto& r = Data->RunEnds.Mutable();
   for (size_t k = From; k < r.size(); ++k) r[k] += Delta;
 }
 
@@ -116,7 +117,7 @@ bool TWaveForm::FindRun(int32_t& Index, int64_t T) const {
 // takes Level when lo already had it (so a dragged edge lands on hi). Past the
 // end of the data the runs are extended up to hi.
 void TWaveForm::SetLevel(bool Level, bool Record, int64_t T1, int64_t T2) {
-  auto& r = Data->RunEnds;
+  auto& r = Data->RunEnds.Mutable();
   // Times before the capture start have no samples; an edit starting there
   // starts at 0.
   const int64_t lo = ClampTime(std::min(T1, T2));
@@ -202,7 +203,7 @@ void TWaveForm::SetLevel(bool Level, bool Record, int64_t T1, int64_t T2) {
 }
 
 void TWaveForm::DeleteInterval(bool Record, int64_t T1, int64_t T2) {
-  auto& r = Data->RunEnds;
+  auto& r = Data->RunEnds.Mutable();
   const int64_t lo = ClampTime(std::min(T1, T2));
   const int64_t hi = ClampTime(std::max(T1, T2));
   const int32_t n = Data->RunCount();
@@ -250,7 +251,7 @@ void TWaveForm::SetSelectedLevel(bool Level) {
 }
 
 void TWaveForm::Invert() {
-  auto& r = Data->RunEnds;
+  auto& r = Data->RunEnds.Mutable();
   if (r.empty()) return;
   // A leading empty low run is added, or the one there removed, so every run
   // changes parity. A single run ending at 0 keeps its end: the store becomes
@@ -272,7 +273,7 @@ void TWaveForm::Invert() {
 // ---- edit drags ------------------------------------------------------------
 
 void TWaveForm::DragRuns(const TRunDrag& Drag) {
-  auto& r = Data->RunEnds;
+  auto& r = Data->RunEnds.Mutable();
   const int32_t k = Drag.Run;
   const int32_t n = Data->RunCount();
   const bool rec = Recording(*this, true);
@@ -340,7 +341,7 @@ namespace {
 // Records come from this program, but a store can change behind the history
 // (a capture replaces the runs): every index is checked, so a stale record
 // never reads or writes outside the store.
-void ReinsertRuns(TRunEnds& r, const TWaveEditRecord& Rec, uint32_t Count) {
+void ReinsertRuns(TRunEnds::Vector& r, const TWaveEditRecord& Rec, uint32_t Count) {
   Count = std::min(Count, Rec.RunCount);
   for (size_t k = Rec.P1; k < r.size(); ++k) r[k] += Rec.T1;
   std::vector<int64_t> saved(Count);
@@ -349,26 +350,26 @@ void ReinsertRuns(TRunEnds& r, const TWaveEditRecord& Rec, uint32_t Count) {
 }
 
 // Writes the saved ends from P1 on, extending the store where they reach past it.
-void WriteSaved(TRunEnds& r, const TWaveEditRecord& Rec) {
+void WriteSaved(TRunEnds::Vector& r, const TWaveEditRecord& Rec) {
   if (Rec.P1 > r.size()) return;
   if (Rec.P1 + uint64_t{Rec.RunCount} > r.size()) r.resize(Rec.P1 + size_t{Rec.RunCount});
   for (uint32_t k = 0; k < Rec.RunCount; ++k) r[Rec.P1 + k] = Rec.Run(k);
 }
 
-void Shift(TRunEnds& r, uint32_t From, int64_t Delta) {
+void Shift(TRunEnds::Vector& r, uint32_t From, int64_t Delta) {
   for (size_t k = From; k < r.size(); ++k) r[k] += Delta;
 }
 
 // RunCount := N; only ever shrinks the store (a count never has to grow
 // without the ends that fill it).
-void Truncate(TRunEnds& r, uint32_t N) {
+void Truncate(TRunEnds::Vector& r, uint32_t N) {
   if (N <= r.size()) r.resize(N);
 }
 
 }  // namespace
 
 void TWaveForm::ApplyUndo(const TWaveEditRecord& Rec) {
-  auto& r = Data->RunEnds;
+  auto& r = Data->RunEnds.Mutable();
   switch (Rec.Operation) {
     case eoDelete:
       if (Rec.P1 <= r.size()) ReinsertRuns(r, Rec, Rec.P2);
@@ -417,7 +418,7 @@ void TWaveForm::ApplyUndo(const TWaveEditRecord& Rec) {
 }
 
 void TWaveForm::ApplyRedo(const TWaveEditRecord& Rec) {
-  auto& r = Data->RunEnds;
+  auto& r = Data->RunEnds.Mutable();
   switch (Rec.Operation) {
     case eoDelete:
       DeleteInterval(false, Rec.T1, Rec.T2);
@@ -450,7 +451,7 @@ bool TWaveForm::PasteBlock(const uint8_t* Block, size_t Size, TKeyboardMode Mode
   Time = std::max<int64_t>(Time, 0);
   std::vector<int64_t> entries;
   if (!ReadClipboardEntries(Block, Size, entries) || !PasteFits(*Data, entries, Mode, Time)) return false;
-  auto& r = Data->RunEnds;
+  auto& r = Data->RunEnds.Mutable();
   const int64_t length = entries.back();
   const int64_t last = Time + length;
   const bool rec = Recording(*this, Record);

@@ -49,11 +49,11 @@ uint64_t ReverseDataBits(uint64_t Value, int Count) {
 // instant must lie at or before the end of the line's third last run, so that
 // the two runs after the one it falls in exist.
 struct TSampleWalk {
-  const int64_t* Ends;
+  TRunEndsSpan Ends;
   size_t Run;
   int64_t E0, E1, E2;
 
-  TSampleWalk(const int64_t* AEnds, size_t ARun)
+  TSampleWalk(TRunEndsSpan AEnds, size_t ARun)
       : Ends(AEnds), Run(ARun), E0(AEnds[ARun]), E1(AEnds[ARun + 1]), E2(AEnds[ARun + 2]) {}
 
   int Level(int64_t T) {
@@ -363,7 +363,7 @@ void TASerProt::AddItem(uint8_t Value, uint8_t Flags, int64_t StartTime, int64_t
 // when a damaged store holds run ends out of order: the searches stop at that
 // run, whose end is at or after SafeEnd, and every run found is checked.
 int TASerProt::DecodeFrames() {
-  const int64_t* ends = RxDLine.Ends;
+  const TRunEndsSpan ends = RxDLine.Ends;
   const size_t count = RxDLine.Count;
   size_t run = static_cast<size_t>(RxDLine.Index);
   int64_t cur = CurTime;

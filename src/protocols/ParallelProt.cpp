@@ -25,7 +25,7 @@ void TParallelProt::Decode() {
   // An unassigned entry (a source index that did not resolve) keeps its bit
   // position and reads low; it does not limit the runs.
   struct TLine {
-    const int64_t* Ends;
+    TRunEndsSpan Ends;
     size_t Index;  // the line's run at the current instant
     int64_t End;   // its end; at first the largest time, so that the first step starts at run 0
     uint32_t Bit;  // 0 for a source beyond bit 31: it shifts out of the value
@@ -40,7 +40,7 @@ void TParallelProt::Decode() {
     if (sources[i]) {
       const TRunEnds& ends = sources[i]->Data->RunEnds;
       if (ends.empty()) return;
-      lines.push_back({ends.data(), 0, INT64_MAX, i < 32 ? uint32_t{1} << i : 0});
+      lines.push_back({ends.Span(), 0, INT64_MAX, i < 32 ? uint32_t{1} << i : 0});
       lastTime = std::min(lastTime, ends.back());
     }
   if (lines.empty()) return;

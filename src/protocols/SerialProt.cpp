@@ -81,7 +81,7 @@ void TSerialProt::EndPass2() {
   // traffic) is given back.
   const size_t count = data->RunEnds.size();
   if (ExpectedItems() > count + count / 4) {
-    data->RunEnds.shrink_to_fit();
+    data->RunEnds.Mutable().shrink_to_fit();
     data->BusValues.shrink_to_fit();
   }
 }

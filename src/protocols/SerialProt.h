@@ -18,13 +18,13 @@
 struct TLineCursor {
   const TWaveFormData* Data = nullptr;
   int32_t Index = 0;
-  const int64_t* Ends = nullptr;
+  TRunEndsSpan Ends;
   size_t Count = 0;
 
   void Reset(const TWaveFormData* AData) {
     Data = AData;
     Index = 0;
-    Ends = AData ? AData->RunEnds.data() : nullptr;
+    Ends = AData ? AData->RunEnds.Span() : TRunEndsSpan();
     Count = AData ? AData->RunEnds.size() : 0;
   }
   // Level (0 or 1) of the first run at or after Index that ends at or after
@@ -64,7 +64,7 @@ struct TLineCursor {
 private:
   // The first run at or after lo that ends at or after Time, n when there is
   // none; Ends[lo] < Time or lo is the end.
-  static size_t Seek(const int64_t* Ends, size_t n, size_t lo, int64_t Time) {
+  static size_t Seek(TRunEndsSpan Ends, size_t n, size_t lo, int64_t Time) {
     if (lo >= n) return n;
     // Ends[lo] < Time: gallop for an upper bound, then bisect.
     size_t step = 1;

@@ -559,7 +559,7 @@ TEST(DocumentFile, SaveThatFailsHalfWayLeavesTheOldFile) {
   };
   // A longer document, so that every limit below cuts its replacement short.
   doc->Traces[0]->Data->RunEnds = std::vector<int64_t>(5000, 0);
-  for (int64_t& t : doc->Traces[0]->Data->RunEnds) t = &t - doc->Traces[0]->Data->RunEnds.data();
+  for (int64_t& t : doc->Traces[0]->Data->RunEnds.Mutable()) t = &t - doc->Traces[0]->Data->RunEnds.Mutable().data();
   doc->Modified = true;
 
 #ifndef _WIN32
@@ -638,7 +638,7 @@ TEST(DocumentFile, LargeRunArraysReadInHalvesAsInOne) {
   TDocument doc;
   TWaveForm* big = doc.Traces.AddSignal();
   big->Data->RunEnds.resize(4'500'000);  // 36 MB
-  for (size_t i = 0; i < big->Data->RunEnds.size(); ++i) big->Data->RunEnds[i] = static_cast<int64_t>(3 * i + 1);
+  for (size_t i = 0; i < big->Data->RunEnds.size(); ++i) big->Data->RunEnds.Mutable()[i] = static_cast<int64_t>(3 * i + 1);
   doc.Traces.AddSignal()->Data->RunEnds = {5, 10};
   const fs::path file = fs::temp_directory_path() / "olm-large-runs.olm";
   std::string error;

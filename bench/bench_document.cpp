@@ -1,9 +1,11 @@
 // Document benchmarks: open (with decoding) and save of a large document,
-// against copying the file as the floor; state-list export of a long list.
+// against copying the file as the floor; opening documents of signals alone
+// at 20 MB and 2 GB, whose run ends stay where they lie in the file.
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "app/Document.h"
@@ -71,6 +73,38 @@ void BM_OpenAndDecode(benchmark::State& state) {
                                               benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_OpenAndDecode)->Unit(benchmark::kMillisecond);
+
+// A document of 16 signals and Megabytes of run ends in all, written once.
+const fs::path& SignalsFile(int64_t Megabytes) {
+  static std::map<int64_t, fs::path> files;
+  fs::path& file = files[Megabytes];
+  if (file.empty()) {
+    file = Folder() / ("signals-" + std::to_string(Megabytes) + "MB.olm");
+    if (!fs::exists(file)) {
+      TDocument doc;
+      const size_t runs = static_cast<size_t>(Megabytes) * 1'000'000 / 8 / 16;
+      for (int c = 0; c < 16; ++c) {
+        auto& ends = doc.Traces.AddSignal()->Data->RunEnds.Mutable();
+        ends.resize(runs);
+        for (size_t i = 0; i < runs; ++i) ends[i] = static_cast<int64_t>(i * 1000 + c);
+      }
+      std::string error;
+      SaveDocumentToFile(doc, file.string(), error);
+    }
+  }
+  return file;
+}
+
+// Opening costs the same whatever the size: the run ends stay in the file.
+void BM_OpenSignals(benchmark::State& state) {
+  const fs::path& file = SignalsFile(state.range(0));
+  for (auto _ : state) {
+    TDocumentCollection docs;
+    benchmark::DoNotOptimize(LoadOLMFile(file.string(), docs));
+  }
+  state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+}
+BENCHMARK(BM_OpenSignals)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_Save(benchmark::State& state) {
   auto doc = BigDocument();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -67,6 +68,8 @@ private:
 };
 
 // A readable stream with a known size.
+class TMappedFile;
+
 class TStreamReader {
 public:
   explicit TStreamReader(std::istream& AStream);
@@ -81,6 +84,9 @@ public:
   size_t ReadLarge(void* Out, size_t Count);
   // The file the stream reads, when it is one.
   std::string FilePath;
+  // The same file mapped, when the system maps files: large arrays are then
+  // used where they lie instead of being read.
+  std::shared_ptr<const TMappedFile> Mapping;
   // Reads exactly Count bytes into Out (resized); false on a short read, with
   // Out holding what arrived. Never allocates more than the stream still holds.
   bool ReadBlock(std::vector<uint8_t>& Out, size_t Count);

@@ -5,6 +5,7 @@
 
 #include "app/Document.h"
 #include "app/SampleDocuments.h"
+#include "base/MappedFile.h"
 #include "file/PageRecords.h"
 #include "file/ReplaceFile.h"
 #include "file/TraceRecords.h"
@@ -147,6 +148,7 @@ std::string LoadOLMFile(const std::string& FileName, TDocumentHost& Host) {
   if (!in) return "Cannot open file \"" + FileName + "\"";
   TStreamReader stream(in);
   stream.FilePath = FileName;
+  stream.Mapping = TMappedFile::Open(FileName);
   return LoadOLMStream(stream, FileName, Host);
 }
 

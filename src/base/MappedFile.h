@@ -1,0 +1,37 @@
+#pragma once
+// A file mapped read-only into memory, so that its data is used where it lies
+// and only the pages that are read become resident. Nothing in the mapping is
+// written, and nothing read from it is trusted: its size is the file's size
+// when it was opened, and the reader checks every count against it.
+//
+// A file that another program shortens while it is mapped would make a read
+// past its new end stop the process. Such a read is caught instead: the
+// missing page reads as zeros from then on and the mapping says it was
+// damaged, so the other documents (and this one's unsaved work) stay.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TMappedFile {
+public:
+  // The mapping of Path; nullptr where the system maps no files (the caller
+  // reads instead) or the file is empty or cannot be opened.
+  static std::shared_ptr<TMappedFile> Open(const std::string& Path);
+  ~TMappedFile();
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+
+  const uint8_t* Data() const { return Bytes; }
+  uint64_t Size() const { return Length; }
+  // True once a read found a page the file no longer has.
+  bool Damaged() const { return WasDamaged.load(std::memory_order_relaxed); }
+
+private:
+  TMappedFile() = default;
+  const uint8_t* Bytes = nullptr;
+  uint64_t Length = 0;
+  std::atomic<bool> WasDamaged{false};
+  int Slot = -1;  // its place among the mappings the fault handler knows
+};

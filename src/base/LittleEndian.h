@@ -84,9 +84,10 @@ public:
   size_t ReadLarge(void* Out, size_t Count);
   // The file the stream reads, when it is one.
   std::string FilePath;
-  // The same file mapped, when the system maps files: large arrays are then
-  // used where they lie instead of being read.
+  // The same file mapped, when the system maps files: arrays of at least
+  // ViewFrom bytes are then used where they lie instead of being read.
   std::shared_ptr<const TMappedFile> Mapping;
+  uint32_t ViewFrom = 64 << 10;
   // Reads exactly Count bytes into Out (resized); false on a short read, with
   // Out holding what arrived. Never allocates more than the stream still holds.
   bool ReadBlock(std::vector<uint8_t>& Out, size_t Count);

@@ -21,17 +21,13 @@ void PutCopy(TByteWriter& W, const TOLMFileCompID& Header) {
   W.PutBytes(copy.data(), copy.size());
 }
 
-// Arrays of at least this many bytes are used where they lie in a mapped
-// file; smaller ones are read, which costs less than keeping track of a view.
-constexpr uint32_t kViewFrom = 64 << 10;
-
 // Reads DataSize / 8 run ends straight into the store, or with a mapped file
 // shows them where they lie; the array never grows beyond what the stream
 // still holds. False when fewer than DataSize bytes arrived (a short file, or
 // a size that is not a multiple of 8).
 bool ReadRuns(TStreamReader& Stream, TWaveFormData& Data, uint32_t DataSize) {
   const int64_t at = Stream.Position();
-  if (std::endian::native == std::endian::little && Stream.Mapping && DataSize >= kViewFrom && DataSize % 8 == 0 &&
+  if (std::endian::native == std::endian::little && Stream.Mapping && DataSize >= Stream.ViewFrom && DataSize % 8 == 0 &&
       at >= 0 && static_cast<uint64_t>(at) + DataSize <= Stream.Mapping->Size() && Stream.Seek(at + DataSize)) {
     Data.RunEnds.SetView(Stream.Mapping, Stream.Mapping->Data() + at, DataSize / 8);
     return true;

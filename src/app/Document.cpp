@@ -1,4 +1,6 @@
 #include "app/Document.h"
+
+#include "base/MappedFile.h"
 #include "protocols/WaveFormBus.h"
 
 #include <algorithm>
@@ -651,4 +653,13 @@ std::string CaptionFromFileName(const std::string& FileName) {
   const size_t dot = name.find_last_of('.');
   if (dot != std::string::npos) name.erase(dot);
   return name;
+}
+
+void TDocument::CheckSourceFile() {
+  if (SaidSourceCut || !SourceFile || !SourceFile->Damaged()) return;
+  SaidSourceCut = true;
+  if (MessageSink)
+    MessageSink("The file \"" + SourceFileName +
+                "\" was cut short by another program while it was open; its signals end where it was cut. "
+                "Save the document under a new name to keep what is still there.");
 }

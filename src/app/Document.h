@@ -27,6 +27,7 @@
 
 class TClipboardService;
 
+class TMappedFile;
 class TDocument {
 public:
   TDocument();
@@ -132,6 +133,13 @@ public:
   void SetMessageSink(std::function<void(const std::string&)> Sink) { MessageSink = std::move(Sink); }
   std::function<void(const std::string&)> MessageSink;
   std::map<uint32_t, std::string> SaidProblems;  // by bus Id
+  // The file the document was opened from, when its run ends are used where
+  // they lie. Another program may cut it short while it is open; the first
+  // look after that says so once (the view looks after every paint).
+  std::shared_ptr<const TMappedFile> SourceFile;
+  std::string SourceFileName;  // its name, which a Save As does not change
+  bool SaidSourceCut = false;
+  void CheckSourceFile();
   std::function<void(TBusDecoding&)> WaitForDecoding;
 
   // ---- sample edits of the selected spans, the clipboard and edit drags

@@ -34,9 +34,16 @@ void FinishOldPage(TDocument& Doc) {
 
 class TReaderSink : public TOLMPageSink {
 public:
-  TReaderSink(TDocumentHost& AHost, const std::string& AFileName) : Host(AHost), FileName(AFileName) {}
+  TReaderSink(TDocumentHost& AHost, const std::string& AFileName, std::shared_ptr<const TMappedFile> ASource)
+      : Host(AHost), FileName(AFileName), Source(std::move(ASource)) {}
 
-  void CreatePage() override { Host.CreatePage(); }
+  void CreatePage() override {
+    Host.CreatePage();
+    if (TDocument* page = Host.CurrentPage()) {
+      page->SourceFile = Source;
+      page->SourceFileName = FileName;
+    }
+  }
   bool HasCurrentPage() const override { return Host.CurrentPage() != nullptr; }
 
   void LoadFromStream(TStreamReader& Stream, std::string& Error, const TOLMFileCompID& Header) override {
@@ -77,6 +84,7 @@ public:
 private:
   TDocumentHost& Host;
   std::string FileName;
+  std::shared_ptr<const TMappedFile> Source;  // the mapped file, given to each page
 };
 
 }  // namespace
@@ -129,7 +137,7 @@ bool LoadFromStream(TDocument& Doc, TStreamReader& Stream, std::string& Error, c
 
 std::string LoadOLMStream(TStreamReader& Stream, const std::string& FileName, TDocumentHost& Host) {
   std::string error;
-  TReaderSink sink(Host, FileName);
+  TReaderSink sink(Host, FileName, Stream.Mapping);
   const uint32_t version = ReadOLMFileHeader(Stream, error);
   if (version == OLMFileVersion) {
     ReadOLMComponents(Stream, sink, error);

@@ -107,11 +107,21 @@ TEST(MappedDocument, AFileShortenedWhileOpenReadsAsZeros) {
   ASSERT_EQ(LoadOLMFile(file.string(), docs), "");
   const TRunEnds& ends = docs.Pages[0]->Traces[1]->Data->RunEnds;
   ASSERT_TRUE(ends.IsView());
+  TDocument& doc = *docs.Pages[0];
+  std::vector<std::string> said;
+  doc.SetMessageSink([&](const std::string& Text) { said.push_back(Text); });
+  doc.CheckSourceFile();
+  EXPECT_TRUE(said.empty()) << "nothing to say while the file is whole";
   fs::resize_file(file, 4096);
   int64_t sum = 0;
   for (int64_t t : ends) sum += t;
   EXPECT_EQ(ends.back(), 0);
   EXPECT_LT(sum, std::accumulate(lines[1].begin(), lines[1].end(), int64_t{0}));
+  // Said once, at the first look after the cut.
+  doc.CheckSourceFile();
+  doc.CheckSourceFile();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("was cut short by another program"), std::string::npos) << said[0];
 
   // The mapping itself, as the program's other parts see it.
   const fs::path plain = dir.Path / "plain.bin";

@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "app/Document.h"
 #include "file/DocumentFile.h"
 
 int main(int argc, char** argv) {

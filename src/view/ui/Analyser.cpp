@@ -244,6 +244,8 @@ const TTraceRenderer* TAnalyser::TraceRenderState(const TWaveForm* Trace) const 
 void TAnalyser::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   PaintView(painter);
+  // Painting is what reads a mapped file's pages: a file cut short shows here.
+  Doc.CheckSourceFile();
 }
 
 void TAnalyser::PaintView(QPainter& Painter) {

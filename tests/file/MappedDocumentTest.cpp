@@ -44,14 +44,23 @@ std::vector<std::vector<int64_t>> SaveLines(const fs::path& File) {
   return lines;
 }
 
+// The three lines saved in a fresh folder and opened from there.
+struct TOpened {
+  TTempFolder Dir;
+  fs::path File = Dir.Path / "lines.olm";
+  std::vector<std::vector<int64_t>> Lines = SaveLines(File);
+  TDocumentCollection Docs;
+  std::string Error = LoadOLMFile(File.string(), Docs);
+};
+
 }  // namespace
 
 TEST(MappedDocument, LongRunsAreUsedInPlaceAndReadTheSame) {
-  TTempFolder dir;
-  const fs::path file = dir.Path / "lines.olm";
-  const auto lines = SaveLines(file);
-  TDocumentCollection mapped;
-  ASSERT_EQ(LoadOLMFile(file.string(), mapped), "");
+  TOpened o;
+  ASSERT_EQ(o.Error, "");
+  const fs::path& file = o.File;
+  const auto& lines = o.Lines;
+  TDocumentCollection& mapped = o.Docs;
   // The same file through a plain stream: nothing is mapped.
   std::ifstream in(file, std::ios::binary);
   TStreamReader stream(in);
@@ -71,13 +80,12 @@ TEST(MappedDocument, LongRunsAreUsedInPlaceAndReadTheSame) {
 // An edit copies the trace it changes, and only that one; the file is never
 // written, and saving over it replaces it as for any document.
 TEST(MappedDocument, EditingCopiesOnlyTheEditedTrace) {
-  TTempFolder dir;
-  const fs::path file = dir.Path / "lines.olm";
-  const auto lines = SaveLines(file);
+  TOpened o;
+  ASSERT_EQ(o.Error, "");
+  const fs::path& file = o.File;
+  const auto& lines = o.Lines;
   const auto before = fs::file_size(file);
-  TDocumentCollection docs;
-  ASSERT_EQ(LoadOLMFile(file.string(), docs), "");
-  TDocument& doc = *docs.Pages[0];
+  TDocument& doc = *o.Docs.Pages[0];
   TWaveForm* edited = doc.Traces[0];
   edited->SetLevel(true, true, 0, 100);
   EXPECT_FALSE(edited->Data->RunEnds.IsView());
@@ -100,14 +108,13 @@ TEST(MappedDocument, EditingCopiesOnlyTheEditedTrace) {
 // Another program cuts the file short while it is open: the pages it lost
 // read as zeros, the mapping says it was damaged, and the process goes on.
 TEST(MappedDocument, AFileShortenedWhileOpenReadsAsZeros) {
-  TTempFolder dir;
-  const fs::path file = dir.Path / "lines.olm";
-  const auto lines = SaveLines(file);
-  TDocumentCollection docs;
-  ASSERT_EQ(LoadOLMFile(file.string(), docs), "");
-  const TRunEnds& ends = docs.Pages[0]->Traces[1]->Data->RunEnds;
+  TOpened o;
+  ASSERT_EQ(o.Error, "");
+  const fs::path& file = o.File;
+  const auto& lines = o.Lines;
+  TDocument& doc = *o.Docs.Pages[0];
+  const TRunEnds& ends = doc.Traces[1]->Data->RunEnds;
   ASSERT_TRUE(ends.IsView());
-  TDocument& doc = *docs.Pages[0];
   std::vector<std::string> said;
   doc.SetMessageSink([&](const std::string& Text) { said.push_back(Text); });
   doc.CheckSourceFile();
@@ -124,7 +131,7 @@ TEST(MappedDocument, AFileShortenedWhileOpenReadsAsZeros) {
   EXPECT_NE(said[0].find("was cut short by another program"), std::string::npos) << said[0];
 
   // The mapping itself, as the program's other parts see it.
-  const fs::path plain = dir.Path / "plain.bin";
+  const fs::path plain = o.Dir.Path / "plain.bin";
   std::ofstream(plain, std::ios::binary) << std::string(3 * 4096, 'x');
   auto mapping = TMappedFile::Open(plain.string());
   ASSERT_TRUE(mapping);

@@ -162,23 +162,33 @@ TEST(Search, EdgesMatchReference) {
   }
 }
 
+using TTerms = std::vector<std::pair<const TWaveFormData*, TWant>>;
+
+// A random pattern over Lines, mostly of states (so that stretches longer
+// than an instant turn up), as a query and as the reference's terms; in
+// EdgesInTen of ten terms an edge.
+std::pair<TPatternQuery, TTerms> RandomPattern(std::mt19937& Rng, const std::vector<TWaveFormData>& Lines,
+                                               uint32_t EdgesInTen) {
+  static const std::pair<TLineMatch, TWant> matches[] = {
+      {lmLow, wLow}, {lmHigh, wHigh}, {lmAny, wAny}, {lmRising, wRising}, {lmFalling, wFalling}};
+  TPatternQuery query;
+  TTerms terms;
+  for (const TWaveFormData& l : Lines) {
+    const auto& m = matches[Rng() % 10 < 10 - EdgesInTen ? Rng() % 3 : 3 + Rng() % 2];
+    query.Terms.push_back({&l, m.first});
+    terms.push_back({&l, m.second});
+  }
+  return {query, terms};
+}
+
 TEST(Search, PatternsMatchReference) {
   std::mt19937 rng(7);
-  const std::pair<TLineMatch, TWant> matches[] = {
-      {lmLow, wLow}, {lmHigh, wHigh}, {lmAny, wAny}, {lmRising, wRising}, {lmFalling, wFalling}};
   for (int doc = 0; doc < 1500; ++doc) {
     std::vector<TWaveFormData> lines(2 + rng() % 2);
     for (TWaveFormData& l : lines) RandomRuns(rng, l);
     const int64_t horizon = HorizonOf(lines);
     for (int q = 0; q < 6; ++q) {
-      // Mostly states, so that stretches longer than an instant turn up.
-      TPatternQuery query;
-      std::vector<std::pair<const TWaveFormData*, TWant>> terms;
-      for (const TWaveFormData& l : lines) {
-        const auto& m = matches[rng() % 10 < 8 ? rng() % 3 : 3 + rng() % 2];
-        query.Terms.push_back({&l, m.first});
-        terms.push_back({&l, m.second});
-      }
+      auto [query, terms] = RandomPattern(rng, lines, 2);
       if (rng() % 3 == 0) query.MinLength = rng() % 6;
       if (rng() % 3 == 0) query.MaxLength = rng() % 8;
       const std::vector<TSpan> hits = ReferenceStretches(terms, horizon);
@@ -201,8 +211,6 @@ TEST(Search, PatternsMatchReference) {
 // side by side and walks across the ends of them.
 TEST(Search, PatternsOnLongLinesMatchReference) {
   std::mt19937 rng(2626);
-  const std::pair<TLineMatch, TWant> matches[] = {
-      {lmLow, wLow}, {lmHigh, wHigh}, {lmAny, wAny}, {lmRising, wRising}, {lmFalling, wFalling}};
   for (int doc = 0; doc < 12; ++doc) {
     std::vector<TWaveFormData> lines(1 + rng() % 4);
     for (TWaveFormData& l : lines) {
@@ -219,13 +227,7 @@ TEST(Search, PatternsOnLongLinesMatchReference) {
     }
     const int64_t horizon = HorizonOf(lines);
     for (int q = 0; q < 8; ++q) {
-      TPatternQuery query;
-      std::vector<std::pair<const TWaveFormData*, TWant>> terms;
-      for (const TWaveFormData& l : lines) {
-        const auto& m = matches[rng() % 10 < 7 ? rng() % 3 : 3 + rng() % 2];
-        query.Terms.push_back({&l, m.first});
-        terms.push_back({&l, m.second});
-      }
+      auto [query, terms] = RandomPattern(rng, lines, 3);
       if (rng() % 3 == 0) query.MinLength = rng() % 6;
       const std::vector<TSpan> hits = ReferenceStretches(terms, horizon);
       for (int f = 0; f < 6; ++f) {

@@ -3,19 +3,10 @@
 #include <random>
 
 #include "measure/PulseFigures.h"
+#include "measure/RandomRuns.h"
 #include "model/WaveFormList.h"
 
 namespace {
-
-constexpr uint32_t kIdle = 0xFFFFFFFF;
-
-// Run ends of Runs runs, each 1 to 4 ps long.
-std::vector<int64_t> RandomEnds(std::mt19937& Rng, int Runs) {
-  std::vector<int64_t> ends;
-  int64_t t = -1;
-  for (int i = 0; i < Runs; ++i) ends.push_back(t += 1 + static_cast<int64_t>(Rng() % 4));
-  return ends;
-}
 
 // The level of every instant, written out from the runs.
 std::vector<int> Levels(const std::vector<int64_t>& Ends) {

@@ -5,20 +5,12 @@
 
 #include "measure/SelectionStats.h"
 #include "measure/PulseFigures.h"
+#include "measure/RandomRuns.h"
 #include "model/WaveFormList.h"
 #include "protocols/Protocol.h"
 #include "protocols/ProtocolList.h"
 
 namespace {
-
-constexpr uint32_t kIdle = 0xFFFFFFFF;
-
-std::vector<int64_t> RandomEnds(std::mt19937& Rng, int Runs) {
-  std::vector<int64_t> ends;
-  int64_t t = -1;
-  for (int i = 0; i < Runs; ++i) ends.push_back(t += 1 + static_cast<int64_t>(Rng() % 4));
-  return ends;
-}
 
 // A span around the capture [0, Last]: it may start or end inside a run, on a
 // run's edge, before 0 or after Last, and sometimes ends before it starts.

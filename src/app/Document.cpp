@@ -603,18 +603,47 @@ std::string TDocument::HandOverCapture(const uint8_t* Buffer, size_t Size, doubl
 }
 
 void TDocument::DecodeBuses() {
+  if (Traces.Background) Traces.Background->Start();
   TBusDecoding decoding(Traces);
   if (decoding.Total() == 0) return;
   decoding.Start();
   if (WaitForDecoding) WaitForDecoding(decoding);
   decoding.Wait();
+  for (const TWaveForm* bus : decoding.Buses()) SayProblem(*bus);
+}
+
+void TDocument::SayProblem(const TWaveForm& Bus) {
   // A problem is said once, not again at each decode while it lasts.
-  for (const TWaveForm* bus : decoding.Buses()) {
-    const std::string problem = bus->Decoder ? bus->Decoder->Problem : std::string();
-    std::string& said = SaidProblems[bus->Id];
-    if (problem != said && !problem.empty() && MessageSink) MessageSink("Bus " + bus->Data->Name + ": " + problem);
-    said = problem;
-  }
+  const std::string problem = Bus.Decoder ? Bus.Decoder->Problem : std::string();
+  std::string& said = SaidProblems[Bus.Id];
+  if (problem != said && !problem.empty() && MessageSink) MessageSink("Bus " + Bus.Data->Name + ": " + problem);
+  said = problem;
+}
+
+void TDocument::SetDecodingWait(std::function<void(TBusDecoding&)> Wait) {
+  WaitForDecoding = std::move(Wait);
+  if (Traces.Background) Traces.Background->WaitHook = WaitForDecoding;
+}
+
+void TDocument::DecodeInBackground() {
+  if (!Traces.Background) Traces.Background = std::make_unique<TBackgroundDecoding>(Traces);
+  Traces.Background->WaitHook = WaitForDecoding;
+}
+
+bool TDocument::PollDecoding() {
+  if (!Traces.Background) return false;
+  bool any = false;
+  for (uint32_t id : Traces.Background->Poll())
+    if (const TWaveForm* bus = Traces.TraceById(id)) {
+      SayProblem(*bus);
+      any = true;
+    }
+  if (any) Notify(dcSamples | dcStateList | dcMeasurements);
+  return any;
+}
+
+double TDocument::DecodingProgress() const {
+  return Traces.Background && Traces.Background->Busy() ? Traces.Background->Progress() : -1;
 }
 
 void TDocument::FinishLoading() {

@@ -15,6 +15,7 @@
 #include "base/TimeBase.h"
 #include "base/UndoRedoEx.h"
 #include "measure/Measurement.h"
+#include "model/BackgroundDecoding.h"
 #include "model/BusDecoding.h"
 #include "protocols/BusSettings.h"
 #include "model/WaveFormList.h"
@@ -127,7 +128,15 @@ public:
   // Decodes every bus that asks for it, side by side; the waiting is left to
   // WaitForDecoding when it is set (the program shows progress), else it blocks.
   void DecodeBuses();
-  void SetDecodingWait(std::function<void(TBusDecoding&)> Wait) { WaitForDecoding = std::move(Wait); }
+  void SetDecodingWait(std::function<void(TBusDecoding&)> Wait);
+  // Large buses decode in the background from now on (model/BackgroundDecoding.h):
+  // the window polls, and shows their progress.
+  void DecodeInBackground();
+  // Gives the buses whose background decode is done their runs, says their
+  // problems and tells the views; true when any landed.
+  bool PollDecoding();
+  // How far the background decode has come, 0 to 1; below 0 when none runs.
+  double DecodingProgress() const;
   // Where the document's messages go (a bus whose decoder failed, once until
   // its problem changes): the main window's "Messages" panel.
   void SetMessageSink(std::function<void(const std::string&)> Sink) { MessageSink = std::move(Sink); }
@@ -258,6 +267,7 @@ private:
   // read the traces it touched decode again.
   void Edit(const std::function<void()>& Call);
   void MarkReaders(const TWaveForm* Trace);
+  void SayProblem(const TWaveForm& Bus);
   void TracesChanged(uint32_t Changes);
   TWaveForm* NewSignal(TWaveForm* Trace);
   void SelectionChanged();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,18 @@ public:
   // Why the last decode gave no items (a decoder that failed or was
   // cancelled), "" when it did.
   std::string Problem;
+  // How far the running decode has come, as a time on the bus, for progress;
+  // a decoder that cannot tell leaves it at 0. Written by the decoding thread.
+  std::atomic<int64_t> Reached{0};
 
   // Rebuilds the owner bus's runs from its source traces.
   virtual void Decode() {}
+  // A decoder of the same kind and settings with owner Owner, to decode apart
+  // from this one (on another thread, or a stretch of the lines); the caller
+  // gives Owner its sources. None when the decoder cannot be copied.
+  virtual std::unique_ptr<TBusDecoder> CloneFor(TWaveForm& /*Owner*/) const { return nullptr; }
+  // Takes over what a decode by From, a clone, leaves besides the bus's runs.
+  virtual void TakeDecode(TBusDecoder& From) { Problem = std::move(From.Problem); }
   // Text of one decoded item in the given radix (0 hexadecimal, 1 decimal, 2 binary).
   virtual std::string ItemText(uint32_t /*Code*/, int /*Radix*/) { return {}; }
   // The longest of the item's texts that Fits, for a decoder that has shorter
@@ -46,6 +56,10 @@ public:
   // Writes the protocol component (header, label text, settings block).
   virtual bool SaveToStream(TStreamWriter& /*Stream*/) { return true; }
 };
+
+// Thrown by a decoder that sees its Cancel set; the decode that catches it
+// leaves the bus as a cancelled decode.
+struct TDecodeCancelled {};
 
 // Value text of the decoders: hexadecimal with at least MinHexDigits upper-case
 // digits and "h", decimal, or BinaryDigits binary digits and "b".

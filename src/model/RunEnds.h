@@ -55,6 +55,7 @@ public:
   TRunEndsSpan() = default;
   TRunEndsSpan(const void* ABytes, size_t ACount) : Bytes(static_cast<const uint8_t*>(ABytes)), Count(ACount) {}
   size_t size() const { return Count; }
+  const uint8_t* data() const { return Bytes; }
   int64_t operator[](size_t I) const { return Load(Bytes + 8 * I); }
   iterator begin() const { return iterator(Bytes); }
   iterator end() const { return iterator(Bytes + 8 * Count); }
@@ -143,6 +144,24 @@ public:
     ViewCount = Count;
   }
   bool IsView() const { return Keep != nullptr; }
+
+  // Run ends From to From + Count (clipped to the array) as a view that stays
+  // as it is whatever later happens to this trace: another thread may read it
+  // while this one is edited. An array of the trace's own becomes shared for
+  // that (the trace then views it too, and its next change copies it).
+  TRunEnds Share(size_t From = 0, size_t Count = SIZE_MAX) {
+    if (!Keep) {
+      auto shared = std::make_shared<const Vector>(std::move(Own));
+      Own = Vector();
+      View = reinterpret_cast<const uint8_t*>(shared->data());
+      ViewCount = shared->size();
+      Keep = std::move(shared);
+    }
+    From = std::min(From, ViewCount);
+    TRunEnds view;
+    view.SetView(Keep, View + 8 * From, std::min(Count, ViewCount - From));
+    return view;
+  }
 
 private:
   void Drop() {

@@ -1,5 +1,6 @@
 #include "model/WaveForm.h"
 
+#include "model/BackgroundDecoding.h"
 #include "model/WaveFormList.h"
 
 TWaveForm::TWaveForm(TWaveFormList* AList, TWaveFormData* AData, uint32_t AId)
@@ -77,7 +78,20 @@ std::string TWaveForm::BinaryText(int Digits, uint64_t Value) {
 }
 
 void TWaveForm::DecodeIfChanged() {
-  if (Decoder && Data && Data->Kind == wkBus && Data->SourcesChanged) Decoder->Decode();
+  if (!Decoder || !Data || Data->Kind != wkBus || !Data->SourcesChanged) return;
+  if (List && List->Background && List->Background->Decodes(*this)) List->Background->Finish();
+  if (Data->SourcesChanged) Decoder->Decode();
+}
+
+bool TWaveForm::DecodeForView(int64_t From, int64_t To) {
+  if (!Decoder || !Data || Data->Kind != wkBus || !Data->SourcesChanged) return true;
+  TBackgroundDecoding* background = List ? List->Background.get() : nullptr;
+  if (background && background->Takes(*this)) {
+    background->Start();
+    if (background->Decodes(*this)) return background->ShowStretch(*this, From, To);
+  }
+  Decoder->Decode();
+  return true;
 }
 
 std::string RadixText(uint32_t Value, int Radix, int MinHexDigits, int BinaryDigits) {

@@ -79,8 +79,16 @@ public:
   static std::string BinaryText(int Digits, uint64_t Value);
 
   // Decodes the bus again when its store asks for it; every user of a bus's
-  // runs (drawing, state list, measurements) calls this first.
+  // runs (state list, measurements, export) calls this first. A bus decoding
+  // in the background is waited for.
   void DecodeIfChanged();
+  // As DecodeIfChanged for a view of From..To: a large bus decodes in the
+  // background (model/BackgroundDecoding.h) and meanwhile gets runs for the
+  // stretch shown. False when its runs are not good there yet.
+  bool DecodeForView(int64_t From, int64_t To);
+  // While a bus decodes in the background: the stretch its runs are good for.
+  int64_t StretchFrom = 0;
+  int64_t StretchTo = -1;
 
   // Editing (WaveFormEdit.cpp, TraceClipboard.cpp). Primitives change the runs
   // only; the edit operations write their undo and redo records into the

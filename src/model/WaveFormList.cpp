@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "model/BackgroundDecoding.h"
 #include "model/ItemsControl.h"
 
 TWaveFormList::TWaveFormList() = default;
 
 TWaveFormList::~TWaveFormList() {
+  Background.reset();  // its workers stop first
   // Decoders refer to other traces; drop them before any trace goes.
   for (auto& t : Items) t->Decoder.reset();
 }

@@ -12,6 +12,7 @@
 #include "model/WaveForm.h"
 #include "model/WaveFormData.h"
 
+class TBackgroundDecoding;
 class TUndoRedoEx;
 class TClipboardService;
 class TItemsControl;
@@ -41,6 +42,9 @@ public:
   TClipboardService* Clipboard = nullptr;  // not owned; without one nothing is copied or pasted
   std::string ClipboardFormat = "CF_OLM_WaveForm";
   TWaveFormDataList DataList;
+  // Set where large buses should decode in the background (a window shows
+  // the list); none decodes every bus where it is needed.
+  std::unique_ptr<TBackgroundDecoding> Background;
 
   int Count() const { return static_cast<int>(Items.size()); }
   TWaveForm* operator[](int Index) const { return Items[Index].get(); }

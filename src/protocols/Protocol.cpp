@@ -25,6 +25,15 @@ std::unique_ptr<TProtocol> TProtocol::CreateForBus(TWaveForm* AOwner) {
   return p;
 }
 
+std::unique_ptr<TBusDecoder> TProtocol::CloneFor(TWaveForm& AOwner) const {
+  std::unique_ptr<TProtocol> copy = TProtocolList::CreateFromInfo(Info());
+  if (!copy) return nullptr;
+  copy->Owner = &AOwner;
+  copy->Apply(Settings());
+  copy->Labels = Labels;
+  return copy;
+}
+
 const TParamList& TProtocol::Params() const {
   static const TParamList none;
   return none;

@@ -65,6 +65,8 @@ public:
   // default settings, attached to Owner when one is given; none for a group entry.
   virtual std::unique_ptr<TProtocol> CreateForBus(TWaveForm* AOwner);
   bool GetItemRange(int32_t Index, int64_t& Start, int64_t& End) override;
+  // A fresh decoder from the registry with this one's settings and labels.
+  std::unique_ptr<TBusDecoder> CloneFor(TWaveForm& AOwner) const override;
 
   // The parameters a bus of this protocol is set up with, in the order a
   // settings frame shows them; none by default.

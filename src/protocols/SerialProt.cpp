@@ -10,8 +10,27 @@ TWaveForm* TSerialProt::SourceAt(size_t Position) const {
   return Position < sources.size() ? sources[Position] : nullptr;
 }
 
+void TSerialProt::Checkpoint(int64_t Time) {
+  Reached.store(Time, std::memory_order_relaxed);
+  if (Cancel && Cancel->load(std::memory_order_relaxed)) throw TDecodeCancelled();
+}
+
 void TSerialProt::Decode() {
   if (!Owner) return;
+  Problem.clear();
+  try {
+    DecodePasses();
+  } catch (const TDecodeCancelled&) {
+    // The items found so far stay on the bus.
+    Streaming = false;
+    Records.clear();
+    Records.shrink_to_fit();
+    Owner->Data->ScanIndex = Owner->Data->RunCount();
+    Problem = "decoding cancelled: open the bus's properties and confirm them to decode again";
+  }
+}
+
+void TSerialProt::DecodePasses() {
   if (StreamsItems()) {
     Streaming = true;
     Streamed = false;

@@ -152,10 +152,15 @@ protected:
     TWaveFormData* data = Owner->Data;
     data->BusValues.push_back(Code);
     data->RunEnds.push_back(Time);
+    if ((data->BusValues.size() & 0xFFF) == 0) Checkpoint(Time);
   }
+  // Now and then while items are written: tells how far the decode has come
+  // and stops it (TDecodeCancelled) when it is cancelled.
+  void Checkpoint(int64_t Time);
   void EndPass2();
 
 private:
+  void DecodePasses();
   // False when Item is kept for the second pass; true while the items stream,
   // the bus emptied for them at the first one.
   bool Streams(const TProtItem& Item) {

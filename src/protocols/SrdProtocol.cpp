@@ -229,6 +229,13 @@ std::string TSrdProtocol::Run(std::vector<std::pair<int64_t, int64_t>>& AllRange
   return error;
 }
 
+void TSrdProtocol::TakeDecode(TBusDecoder& From) {
+  TProtocol::TakeDecode(From);
+  auto& from = static_cast<TSrdProtocol&>(From);  // a clone is of the same class
+  Texts = std::move(from.Texts);
+  Ranges = std::move(from.Ranges);
+}
+
 void TSrdProtocol::Decode() {
   if (!Owner) return;
   TWaveFormData* bus = Owner->Data;

@@ -35,6 +35,7 @@ public:
   std::string ItemText(uint32_t Code, int Radix) override;
   std::string ItemTextWithin(uint32_t Code, int Radix, const std::function<bool(const std::string&)>& Fits) override;
   bool GetItemRange(int32_t Index, int64_t& Start, int64_t& End) override;
+  void TakeDecode(TBusDecoder& From) override;
   bool SaveToStream(TStreamWriter& Stream) override;
 
   // Reads the library bus component of the bus read last; Error says why it

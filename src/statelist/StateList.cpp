@@ -5,6 +5,7 @@
 
 #include "base/TimeBase.h"
 #include "base/TimeMath.h"
+#include "model/BackgroundDecoding.h"
 #include "model/WaveFormList.h"
 #include "view/Cursor.h"
 #include "view/TimeText.h"
@@ -179,7 +180,13 @@ void TStateList::ComputeRange() {
   if (RangeBegin > RangeEnd) std::swap(RangeBegin, RangeEnd);
 }
 
+bool TStateList::DecodingInBackground(const TWaveForm& Trace) {
+  return Trace.IsBus() && Trace.Data->SourcesChanged && Trace.List && Trace.List->Background &&
+         Trace.List->Background->Decodes(Trace);
+}
+
 void TStateList::BuildRows() {
+  WaitsForBus = false;
   ++Builds;
   ValidateColumns();
   // Each column's store, looked up once for the whole pass.
@@ -192,10 +199,16 @@ void TStateList::BuildRows() {
     c->ScanPosition = 0;
     TWaveForm* t = ColumnTrace(*c);
     if (!t) continue;
-    // A listed bus must show what its sources hold now.
-    if (t->IsBus() && t->Decoder && t->Data->SourcesChanged) t->Decoder->Decode();
+    // A listed bus must show what its sources hold now; one that decodes in
+    // the background is listed once its decode has landed.
+    if (DecodingInBackground(*t)) {
+      WaitsForBus = true;
+      continue;
+    }
+    t->DecodeIfChanged();
     scans.push_back({t->Data, &c->ScanPosition});
   }
+  if (WaitsForBus) scans.clear();
   ComputeRange();
   RowTimes.clear();
   if (scans.empty()) return;
@@ -275,6 +288,12 @@ TStateListColumn* TStateList::SectionColumn(const TStateListSection& Section) co
 
 void TStateList::EmitLines(const std::function<void(const std::string&)>& Emit) {
   ValidateColumns();
+  // What is written holds every row: a bus still decoding is waited for.
+  if (WaitsForBus) {
+    for (auto& c : Columns)
+      if (TWaveForm* t = ColumnTrace(*c)) t->DecodeIfChanged();
+    BuildRows();
+  }
   struct TCell {
     const TStateListColumn* Column;
     const TWaveForm* Trace;

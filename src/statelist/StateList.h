@@ -80,6 +80,9 @@ public:
   // Counts the builds of the rows: a view that saw this number knows the
   // rows hold every change made before that build.
   uint64_t Builds = 0;
+  // The rows wait for a listed bus that decodes in the background: there are
+  // none until its decode lands.
+  bool WaitsForBus = false;
 
   // Trace must be one of the page's traces; any other is ignored.
   void AddTraceColumn(TWaveForm* Trace, int Position);
@@ -93,6 +96,7 @@ public:
   void Arrange(const TStateListArrangement& Arrangement);
   void BuildHeader();
   void BuildRows();
+  static bool DecodingInBackground(const TWaveForm& Trace);
   void RefreshList();
   void SetSelRow(int Row);
   // The first row at or after Time becomes SelRow (no OnClick); false when none.

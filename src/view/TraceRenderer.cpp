@@ -101,9 +101,10 @@ void TTraceRenderer::Render(TWaveForm& Trace, TTraceCanvas& Canvas, int64_t Span
   LowY = TTraceLayout::LowY(Trace.Height);
   HighY = TTraceLayout::HighY(Trace.Height);
 
+  bool decoded = true;
   if (Trace.Visible && Trace.IsBus()) {
     if (Trace.BusDisplay != 1 && Trace.BusDisplay != 2) return;  // an unknown look keeps its old picture
-    Trace.DecodeIfChanged();
+    decoded = Trace.DecodeForView(Start, SaturatingAdd(Start, Span));
   }
 
   Canvas.Clear(Trace.BackColor);
@@ -122,13 +123,16 @@ void TTraceRenderer::Render(TWaveForm& Trace, TTraceCanvas& Canvas, int64_t Span
   else
     RenderAnalogBus(Trace, Canvas, map, DragInfo);
   RenderSelection(Trace, Canvas, map);
+  // A bus decoding in the background with nothing yet for this stretch.
+  if (!decoded) RenderCentredText(Trace, Canvas, "Decoding...");
 }
 
-void TTraceRenderer::RenderHidden(TWaveForm& Trace, TTraceCanvas& Canvas) {
-  static const std::string hidden = "Hidden";
-  const int x = (Canvas.Width() - Canvas.TextWidth(hidden)) / 2;
-  const int y = (Canvas.Height() - Canvas.TextHeight(hidden)) / 2;
-  Canvas.Text(x, y, hidden, Trace.BackColor);
+void TTraceRenderer::RenderHidden(TWaveForm& Trace, TTraceCanvas& Canvas) { RenderCentredText(Trace, Canvas, "Hidden"); }
+
+void TTraceRenderer::RenderCentredText(TWaveForm& Trace, TTraceCanvas& Canvas, const std::string& Text) {
+  const int x = (Canvas.Width() - Canvas.TextWidth(Text)) / 2;
+  const int y = (Canvas.Height() - Canvas.TextHeight(Text)) / 2;
+  Canvas.Text(x, y, Text, Trace.BackColor);
 }
 
 bool TTraceRenderer::Begin(TWaveForm& Trace, const TColumnMap& Map, const TDragPreview* Drag) {

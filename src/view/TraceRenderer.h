@@ -85,6 +85,7 @@ public:
               const TDragPreview* Drag = nullptr);
 
 private:
+  void RenderCentredText(TWaveForm& Trace, TTraceCanvas& Canvas, const std::string& Text);
   void RenderHidden(TWaveForm& Trace, TTraceCanvas& Canvas);
   void RenderSignal(TWaveForm& Trace, TTraceCanvas& Canvas, const TColumnMap& Map, const TDragPreview* Drag);
   void RenderLiteralBus(TWaveForm& Trace, TTraceCanvas& Canvas, const TColumnMap& Map, const TDragPreview* Drag);

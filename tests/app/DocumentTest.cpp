@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Document.h"
@@ -272,6 +274,45 @@ TEST(Document, EditsUndoRedoAndBusDecoding) {
   EXPECT_TRUE(f.Doc.Undo());
   EXPECT_EQ(f.Trace(1)->Data->RunEnds, (TRuns{15, 25, 40}));
   f.ExpectNothingDangles();
+}
+
+// With large buses decoding in the background, the document answers at
+// once: the state list waits for the bus, the poll lands it, says so to the
+// listeners and lists its rows; an export waits for it.
+TEST(Document, BusesDecodeInTheBackground) {
+  TDocFixture f;
+  f.Doc.DecodeInBackground();
+  f.Doc.Traces.Background->From = 0;  // every bus counts as large
+  TWaveForm* bus = f.Trace(3);
+  const size_t rowsBefore = [&] {
+    TDocFixture g;
+    g.Doc.StateList.RefreshList();
+    return static_cast<size_t>(g.Doc.StateList.RowCount());
+  }();
+  ASSERT_GT(rowsBefore, 2u);
+
+  f.Doc.Refresh();
+  EXPECT_TRUE(bus->Data->SourcesChanged);
+  EXPECT_GE(f.Doc.DecodingProgress(), 0);
+  f.Doc.StateList.RefreshList();
+  EXPECT_TRUE(f.Doc.StateList.WaitsForBus);
+  EXPECT_EQ(f.Doc.StateList.RowCount(), 0);
+  f.Heard.clear();
+  while (!f.Doc.PollDecoding()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(bus->Data->SourcesChanged);
+  EXPECT_LT(f.Doc.DecodingProgress(), 0);
+  EXPECT_TRUE(f.HeardAll() & dcStateList);
+  f.Doc.StateList.RefreshList();
+  EXPECT_FALSE(f.Doc.StateList.WaitsForBus);
+  EXPECT_EQ(static_cast<size_t>(f.Doc.StateList.RowCount()), rowsBefore);
+
+  // The text export holds every row, the bus's too, also while it decodes.
+  const std::vector<std::string> listed = f.Doc.StateList.WriteText();
+  f.Doc.Refresh();
+  f.Doc.StateList.RefreshList();
+  EXPECT_TRUE(f.Doc.StateList.WaitsForBus);
+  EXPECT_EQ(f.Doc.StateList.WriteText(), listed);
+  EXPECT_FALSE(bus->Data->SourcesChanged);
 }
 
 TEST(Document, ZoomsBackForwardAndRedoSkippingViewStates) {

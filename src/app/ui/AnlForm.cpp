@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
+#include <cmath>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -40,6 +42,19 @@ QString Latin1(const std::string& S) { return QString::fromLatin1(S.data(), stat
 TAnlForm::TAnlForm(QWidget* Parent, TMeasurementDialogs* SharedMeasureDialogs) : TBasePage(Parent) {
   setWindowTitle("Analyzer Page");
   Doc.SetDecodingWait([this](TBusDecoding& Decoding) { WaitForDecodingWithProgress(window(), Decoding); });
+  // Large buses decode behind the view; their runs land when done.
+  Doc.DecodeInBackground();
+  auto* decodingTimer = new QTimer(this);
+  decodingTimer->setInterval(100);
+  connect(decodingTimer, &QTimer::timeout, this, [this] {
+    Doc.PollDecoding();
+    // Whole percents, so that the status bar changes only when it shows.
+    const double progress = Doc.DecodingProgress() < 0 ? -1 : std::floor(Doc.DecodingProgress() * 100) / 100;
+    if (progress == DecodingProgress) return;
+    DecodingProgress = progress;
+    if (OnDecodingProgress) OnDecodingProgress(this, progress);
+  });
+  decodingTimer->start();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

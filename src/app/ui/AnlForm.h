@@ -51,6 +51,10 @@ public:
   int StateListWidth = 200;
 
   std::function<void(TAnlForm*)> OnSetPage;
+  // How far the buses decoding in the background have come, 0 to 1, and
+  // below 0 once none is: told when it changes.
+  std::function<void(TAnlForm*, double)> OnDecodingProgress;
+  double DecodingProgress = -1;
   // The main window's commands by TCommand, for the popups (none: the popups
   // hold only the page's own submenus).
   const std::vector<QAction*>* Commands = nullptr;

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableWidget>
@@ -337,6 +338,18 @@ void TMainForm::CreateStatusBar() {
       StatusPanels[i]->setFixedWidth(DesignPx(widths[i], StatusPanels[i]));
     statusBar()->addWidget(StatusPanels[i], widths[i] ? 0 : 1);
   }
+  DecodingBar = new QProgressBar(this);
+  DecodingBar->setRange(0, 100);
+  DecodingBar->setFormat("Decoding buses %p%");
+  DecodingBar->setFixedWidth(DesignPx(160, DecodingBar));
+  DecodingBar->hide();
+  statusBar()->addPermanentWidget(DecodingBar);
+}
+
+void TMainForm::ShowDecodingProgress() {
+  const double progress = CurrentPage ? CurrentPage->DecodingProgress : -1;
+  DecodingBar->setVisible(progress >= 0);
+  if (progress >= 0) DecodingBar->setValue(static_cast<int>(progress * 100));
 }
 
 void TMainForm::ForCurrent(const std::function<void(TAnlForm&)>& Do) {
@@ -400,6 +413,9 @@ TAnlForm* TMainForm::CreatePage() {
     if (page == CurrentPage) UpdateCommands();
   });
   page->OnSetPage = [this](TAnlForm* P) { PageActivated(P); };
+  page->OnDecodingProgress = [this](TAnlForm* P, double) {
+    if (P == CurrentPage) ShowDecodingProgress();
+  };
   const int index = PageControl->addTab(page, QString());
   PageControl->setCurrentIndex(index);
   return page;
@@ -465,11 +481,13 @@ void TMainForm::TabChanged() {
     CurrentPage = static_cast<TAnlForm*>(CurrentPage->ActivatePage());
   else
     MeasurementStack->setCurrentIndex(0);
+  ShowDecodingProgress();
   UpdateStatisticsSoon();
 }
 
 void TMainForm::PageActivated(TAnlForm* Page) {
   CurrentPage = Page;
+  ShowDecodingProgress();
   MeasurementStack->setCurrentWidget(Page->MeasurementList);
   Page->View->SetKeyboardMode(CurrentKeyboardMode);
   SetEditorMode(CurrentEditorMode);

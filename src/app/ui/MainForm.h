@@ -17,6 +17,7 @@
 
 class QAction;
 class QLabel;
+class QProgressBar;
 class QMenu;
 class QTabWidget;
 class QToolBar;
@@ -75,6 +76,9 @@ public:
   QMenu* RecentFilesMenu = nullptr;
   QToolButton* ProtocolButton = nullptr;  // the page's state list, shown or hidden
   QLabel* StatusPanels[5] = {};
+  // Shown while the current page's buses decode in the background.
+  QProgressBar* DecodingBar = nullptr;
+  void ShowDecodingProgress();
 
   TAnlForm* CurrentPage = nullptr;
   int UntitledCount = 0;

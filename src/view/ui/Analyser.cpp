@@ -306,6 +306,7 @@ TAnalyser::TPictureKey TAnalyser::KeyOf(const TWaveForm& T, const TEditDrag* Dra
   k.Span = Tb.ViewSpan;
   k.Runs = T.Data->RunEnds.size();
   k.LastEnd = k.Runs ? T.Data->RunEnds.back() : 0;
+  k.Revision = T.Data->Revision;
   if (Drag) {
     k.Dragging = true;
     k.DragTime = Drag->Time;

@@ -128,6 +128,7 @@ private:
     int64_t Start = 0, Span = 0;
     size_t Runs = 0;
     int64_t LastEnd = 0;
+    uint64_t Revision = 0;
     bool Dragging = false;
     int64_t DragTime = 0;
     int DragY = 0;

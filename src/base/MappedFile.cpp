@@ -70,6 +70,11 @@ std::shared_ptr<TMappedFile> TMappedFile::Open(const std::string& Path) {
     bytes = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
   close(fd);  // the mapping keeps the file
   if (bytes == MAP_FAILED) return nullptr;
+  // The view reads a few run ends here and there (a pixel column of a long
+  // capture spans many pages): without read-ahead a look at the whole capture
+  // reads those pages only. Whoever reads a stretch through asks for it
+  // (WillRead).
+  posix_madvise(bytes, static_cast<size_t>(info.st_size), POSIX_MADV_RANDOM);
   std::shared_ptr<TMappedFile> file(new TMappedFile);
   file->Bytes = static_cast<const uint8_t*>(bytes);
   file->Length = static_cast<uint64_t>(info.st_size);
@@ -96,10 +101,21 @@ TMappedFile::~TMappedFile() {
   if (Bytes) munmap(const_cast<uint8_t*>(Bytes), static_cast<size_t>(Length));
 }
 
+void TMappedFile::WillRead(const void* Bytes, uint64_t Size) {
+  if (!Bytes || Size == 0) return;
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(Bytes) & ~(page - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(Bytes) + Size;
+  // Read ahead of the reader, as for any file read in order; memory that is
+  // no mapping of a file just says so.
+  posix_madvise(reinterpret_cast<void*>(begin), end - begin, POSIX_MADV_SEQUENTIAL);
+}
+
 #else
 
 // Without mmap the files are read.
 std::shared_ptr<TMappedFile> TMappedFile::Open(const std::string&) { return nullptr; }
 TMappedFile::~TMappedFile() = default;
+void TMappedFile::WillRead(const void*, uint64_t) {}
 
 #endif

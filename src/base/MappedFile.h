@@ -27,6 +27,10 @@ public:
   uint64_t Size() const { return Length; }
   // True once a read found a page the file no longer has.
   bool Damaged() const { return WasDamaged.load(std::memory_order_relaxed); }
+  // Says that Size bytes at Bytes (in a mapping, or any memory) will be read
+  // through in order, so that the system reads them ahead: a mapping reads
+  // only the pages touched otherwise.
+  static void WillRead(const void* Bytes, uint64_t Size);
 
 private:
   TMappedFile() = default;

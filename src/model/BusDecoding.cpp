@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/MappedFile.h"
 #include "model/BackgroundDecoding.h"
 #include "model/WaveFormList.h"
 
@@ -142,6 +143,9 @@ void TBusDecoding::Start() {
 
 void TBusDecoding::DecodeOne(TWaveForm& Bus) {
   if (Bus.Decoder && Bus.Data->SourcesChanged) {
+    // A decoder reads its lines through: from a mapped file, ahead of it.
+    for (const TWaveForm* s : Bus.Data->Sources)
+      if (s) TMappedFile::WillRead(s->Data->RunEnds.Span().data(), 8 * s->Data->RunEnds.size());
     Bus.Decoder->Cancel = &Cancelled;
     Bus.Decoder->Reached.store(0);
     // A copy is decoded straight away: its list belongs to another thread.

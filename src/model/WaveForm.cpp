@@ -34,7 +34,8 @@ void TWaveForm::ResolveSources() {
     Data->StoredSourceIndices.clear();
     Data->HasStoredSources = false;
   }
-  if (Decoder) Decoder->Decode();
+  // Decoded by its next user, or by the document's decoding of all buses.
+  Data->SourcesChanged = true;
 }
 
 std::string TWaveForm::RunText(int32_t Index) const {

@@ -67,6 +67,8 @@ public:
   void SetSelection(bool B, int64_t Start, int64_t End);
   void Changed();
 
+  // Turns the source positions read from a file into traces; the bus then
+  // asks to be decoded.
   void ResolveSources();
   std::string RunText(int32_t Index) const;
   // The longest form of the run's text that Fits (see TBusDecoder::ItemTextWithin).

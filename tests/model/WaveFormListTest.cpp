@@ -81,6 +81,9 @@ TEST(WaveForm, ResolveSourcesKeepsLinePositions) {
   bus->Data->HasStoredSources = true;
   list.ResolveAllSources();
   EXPECT_EQ(bus->Data->Sources, (std::vector<TWaveForm*>{nullptr, a, nullptr, bus}));
+  EXPECT_EQ(dec->Decodes, 0);  // left to the bus's next user
+  EXPECT_TRUE(bus->Data->SourcesChanged);
+  bus->DecodeIfChanged();
   EXPECT_EQ(dec->Decodes, 1);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -203,9 +204,26 @@ TEST_F(OlmTool, StreamedCaptureWritesADocument) {
   EXPECT_NE(info.Out.find("page 1: long\nend time: 416.666645833ms\nsample rate: 48 MHz\n"), std::string::npos)
       << info.Out;
   EXPECT_NE(info.Out.find("7\tSignal8\tsignal\t7\t"), std::string::npos) << info.Out;
+
+  // Without --samples it records until Ctrl+C, and keeps what arrived.
+  const fs::path open = Dir / "stream" / "open.olm";
+  const fs::path said = Dir / "interrupted.txt";
+  // Ctrl+C once the capture runs, that is once its first spool file is there.
+  const std::string shell = std::string(OLM_TOOL) + " capture --stream -o " + open.string() + " 2>" + said.string() +
+                            " & p=$!; for i in $(seq 100); do [ -e " + open.string() +
+                            ".ch00.part ] && break; sleep 0.1; done; sleep 0.5; kill -INT $p; wait $p";
+  EXPECT_EQ(WEXITSTATUS(std::system(shell.c_str())), 0);
+  std::ifstream in(said);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("(stopped early)"), std::string::npos) << text;
+  TDocumentCollection docs;
+  ASSERT_EQ(LoadOLMFile(open.string(), docs), "");
+  EXPECT_GT(docs.Pages[0]->Traces.EndTime, 0);
+
   std::vector<fs::path> left;
   for (auto& e : fs::directory_iterator(Dir / "stream")) left.push_back(e.path().filename());
-  EXPECT_EQ(left, std::vector<fs::path>{"long.olm"});
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<fs::path>{"long.olm", "open.olm"}));
 }
 
 }  // namespace

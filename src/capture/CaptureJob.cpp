@@ -5,6 +5,12 @@
 TCaptureJob::TCaptureJob(std::shared_ptr<TCaptureDevice> TheDevice, const TCaptureSettings& TheSettings)
     : Device(std::move(TheDevice)), Settings(TheSettings) {}
 
+TCaptureJob::TCaptureJob(std::shared_ptr<TCaptureDevice> TheDevice, const TCaptureSettings& TheSettings,
+                         TCaptureSink& Sink, uint64_t SampleLimit)
+    : TCaptureJob(std::move(TheDevice), TheSettings) {
+  Recorder.StreamTo(&Sink, SampleLimit);
+}
+
 TCaptureJob::~TCaptureJob() {
   Stop();
   if (Worker.joinable()) Worker.join();
@@ -24,6 +30,17 @@ void TCaptureJob::Run() {
     Error = e.what();
   }
   Recorder.Finish();
+  if (AfterCapture) {
+    std::string after;
+    try {
+      after = AfterCapture();
+    } catch (const std::bad_alloc&) {
+      after = "Not enough memory for the capture";
+    } catch (const std::exception& e) {
+      after = e.what();
+    }
+    Error = Error.empty() ? after : after.empty() ? Error : Error + "\n" + after;
+  }
   IsDone.store(true);
 }
 

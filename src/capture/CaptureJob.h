@@ -1,9 +1,11 @@
 // One acquisition on a worker thread. The caller polls the samples so far and
-// whether it is done; Stop ends it early and keeps what arrived.
+// whether it is done; Stop ends it early and keeps what arrived. It records
+// into a buffer, or streams to a sink (see TCaptureRecorder::StreamTo).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +26,10 @@ struct TCaptureResult {
 class TCaptureJob {
  public:
   TCaptureJob(std::shared_ptr<TCaptureDevice> Device, const TCaptureSettings& Settings);
+  // Streams to Sink, which the caller keeps until Finish; the capture ends
+  // after SampleLimit samples, when stopped or when the device or sink ends.
+  TCaptureJob(std::shared_ptr<TCaptureDevice> Device, const TCaptureSettings& Settings, TCaptureSink& Sink,
+              uint64_t SampleLimit = UINT64_MAX);
   ~TCaptureJob();  // stops and waits
   TCaptureJob(const TCaptureJob&) = delete;
   TCaptureJob& operator=(const TCaptureJob&) = delete;
@@ -35,6 +41,11 @@ class TCaptureJob {
   double Progress() const { return Recorder.Filled(); }
   // Waits for the worker and hands over what it captured (once).
   TCaptureResult Finish();
+
+  // Runs on the worker once the capture ended, before the job is done (a
+  // streamed capture writes its document here); returns an error text. Set it
+  // before Start.
+  std::function<std::string()> AfterCapture;
 
  private:
   void Run();

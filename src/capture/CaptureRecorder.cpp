@@ -22,14 +22,22 @@ uint64_t Load64(const uint8_t* p) {
 
 }  // namespace
 
+void TCaptureRecorder::StreamTo(TCaptureSink* TheSink, uint64_t SampleLimit) {
+  Sink = TheSink;
+  StreamLimit = SampleLimit;
+}
+
 void TCaptureRecorder::Begin(int Format, double RateMHz, uint32_t MaxRecordCount, int Trigger,
                              uint16_t ChannelMask, uint64_t SampleLimit) {
   RecordFormat = std::clamp(Format, 0, 3);
   const TCaptureModeInfo& mode = kCaptureModes[RecordFormat];
   Rate = RateMHz;
   Stamped = mode.Stamped;
-  MaxRecords = Stamped ? std::max<uint32_t>(MaxRecordCount, 2) : MaxRecordCount;
-  MaxSamples = SampleLimit;
+  OnChange = Stamped || Sink;
+  // A sink has no buffer to fill: only the samples count.
+  MaxRecords = Sink ? UINT64_MAX : Stamped ? std::max<uint32_t>(MaxRecordCount, 2) : MaxRecordCount;
+  MaxSamples = Sink ? StreamLimit : SampleLimit;
+  MaxStamp = kMaxStamp;
   TriggerKind = Trigger;
   Mask = ChannelMask & (mode.Channels == 8 ? 0xFFu : 0xFFFFu);
   RecordSize = (Stamped ? 4 : 0) + mode.Channels / 8;
@@ -40,6 +48,10 @@ void TCaptureRecorder::Begin(int Format, double RateMHz, uint32_t MaxRecordCount
   LastValue = 0;
   IsTriggered = Trigger == trDisable;
   IsFull = MaxRecords == 0 || MaxSamples == 0;
+  if (Sink && !IsFull) {
+    IsFull = !Sink->Open(RecordFormat, Rate);
+    MaxStamp = IsFull ? 0 : Sink->MaxStamp();
+  }
   Finished = false;
   PreviousTriggerLevel = -1;
   RecordedCount.store(0, std::memory_order_relaxed);
@@ -66,13 +78,22 @@ size_t TCaptureRecorder::SkipToTrigger(const uint8_t* Samples, size_t Count, siz
   return Count;
 }
 
-bool TCaptureRecorder::AppendStamped(uint32_t Stamp, uint32_t Value) {
+bool TCaptureRecorder::AppendStamped(uint64_t Stamp, uint32_t Value) {
+  if (Sink) {
+    if (!Sink->Record(Stamp, Value)) {
+      IsFull = true;
+      return false;
+    }
+    ++RecordCount;
+    LastValue = Value;
+    return true;
+  }
   // A change record must leave room for the closing one.
   if (RecordCount + 2 > MaxRecords) {
     IsFull = true;
     return false;
   }
-  WriteStamped(Stamp, Value);
+  WriteStamped(static_cast<uint32_t>(Stamp), Value);
   return true;
 }
 
@@ -100,10 +121,10 @@ void TCaptureRecorder::AppendPlain(uint32_t Value) {
 size_t TCaptureRecorder::FeedStamped1(const uint8_t* Samples, size_t Count) {
   const uint64_t maskWord = 0x0101010101010101ull * (Mask & 0xFF);
   size_t limit = Count;
-  if (Accepted + limit > kMaxStamp) limit = static_cast<size_t>(kMaxStamp - Accepted);
+  if (Accepted + limit > MaxStamp) limit = static_cast<size_t>(MaxStamp - Accepted);
   size_t i = 0;
   if (RecordCount == 0 && limit > 0) {
-    AppendStamped(static_cast<uint32_t>(Accepted), Samples[0] & Mask);
+    if (!AppendStamped(Accepted, Samples[0] & Mask)) return 0;
     i = 1;
   }
   uint64_t lastWord = 0x0101010101010101ull * LastValue;
@@ -119,7 +140,7 @@ size_t TCaptureRecorder::FeedStamped1(const uint8_t* Samples, size_t Count) {
       ++i;
       continue;
     }
-    if (!AppendStamped(static_cast<uint32_t>(Accepted + i), Samples[i] & Mask)) return i;
+    if (!AppendStamped(Accepted + i, Samples[i] & Mask)) return i;
     lastWord = 0x0101010101010101ull * LastValue;
     ++i;
   }
@@ -128,7 +149,7 @@ size_t TCaptureRecorder::FeedStamped1(const uint8_t* Samples, size_t Count) {
 }
 
 size_t TCaptureRecorder::FeedGeneric(const uint8_t* Samples, size_t Count, size_t BytesPerSample) {
-  if (!Stamped) {
+  if (!OnChange) {
     const size_t room = static_cast<size_t>(std::min<uint64_t>(MaxRecords - RecordCount, Count));
     if (BytesPerSample == RecordSize && Mask == (RecordSize == 1 ? 0xFFu : 0xFFFFu)) {
       std::memcpy(Records.data() + Used, Samples, room * RecordSize);
@@ -141,11 +162,11 @@ size_t TCaptureRecorder::FeedGeneric(const uint8_t* Samples, size_t Count, size_
     return room;
   }
   size_t limit = Count;
-  if (Accepted + limit > kMaxStamp) limit = static_cast<size_t>(kMaxStamp - Accepted);
+  if (Accepted + limit > MaxStamp) limit = static_cast<size_t>(MaxStamp - Accepted);
   for (size_t i = 0; i < limit; ++i) {
     const uint32_t value = ValueAt(Samples + i * BytesPerSample, BytesPerSample) & Mask;
     if (RecordCount == 0 || value != LastValue)
-      if (!AppendStamped(static_cast<uint32_t>(Accepted + i), value)) return i;
+      if (!AppendStamped(Accepted + i, value)) return i;
   }
   if (limit < Count) IsFull = true;
   return limit;
@@ -161,13 +182,13 @@ bool TCaptureRecorder::Feed(const uint8_t* Samples, size_t Count, size_t BytesPe
   }
   const bool lastSamples = Count >= MaxSamples - Accepted;
   if (lastSamples) Count = static_cast<size_t>(MaxSamples - Accepted);
-  MakeRoom(std::min<uint64_t>(Count, MaxRecords - RecordCount) + 1);
-  const size_t kept = Stamped && BytesPerSample == 1 ? FeedStamped1(Samples, Count)
+  if (!Sink) MakeRoom(std::min<uint64_t>(Count, MaxRecords - RecordCount) + 1);
+  const size_t kept = OnChange && BytesPerSample == 1 ? FeedStamped1(Samples, Count)
                                                      : FeedGeneric(Samples, Count, BytesPerSample);
   Accepted += kept;
   RecordedCount.store(Accepted, std::memory_order_relaxed);
   if (lastSamples && kept == Count) IsFull = true;
-  const double byRecords = MaxRecords ? static_cast<double>(RecordCount) / MaxRecords : 1.0;
+  const double byRecords = Sink ? 0.0 : MaxRecords ? static_cast<double>(RecordCount) / MaxRecords : 1.0;
   const double bySamples = MaxSamples == UINT64_MAX ? 0.0 : static_cast<double>(Accepted) / static_cast<double>(MaxSamples);
   FilledShare.store(IsFull ? 1.0 : std::min(1.0, std::max(byRecords, bySamples)), std::memory_order_relaxed);
   return !IsFull;
@@ -176,6 +197,10 @@ bool TCaptureRecorder::Feed(const uint8_t* Samples, size_t Count, size_t BytesPe
 void TCaptureRecorder::Finish() {
   if (Finished) return;
   Finished = true;
+  if (Sink) {
+    if (RecordCount > 0) Sink->Close(Stamped ? Accepted : Accepted - 1);
+    return;
+  }
   if (Stamped && RecordCount > 0) {
     // There is always room: every change record left one.
     MakeRoom(1);

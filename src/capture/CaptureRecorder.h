@@ -6,6 +6,10 @@
 // The trigger watches channel 0: until its condition holds no sample is kept,
 // and the sample that meets it has stamp 0. Channels outside the mask are
 // recorded low.
+//
+// A recorder may instead stream its records to a sink as they arrive: then it
+// keeps no buffer, every layout gets a record only where a channel changes,
+// stamps have 64 bits and only a sample limit ends the capture.
 #pragma once
 
 #include <atomic>
@@ -15,8 +19,29 @@
 
 #include "base/UninitAllocator.h"
 
+// Where a streaming recorder sends its records.
+class TCaptureSink {
+ public:
+  virtual ~TCaptureSink() = default;
+  // A capture of this layout and rate begins. False when the sink cannot take
+  // it; the capture then ends at once.
+  virtual bool Open(int Format, double RateMHz) = 0;
+  // The largest stamp the sink takes, once open.
+  virtual uint64_t MaxStamp() const = 0;
+  // The channels hold Value from sample Stamp on (the first record has stamp
+  // 0). False when the sink takes no more; the capture ends before Stamp.
+  virtual bool Record(uint64_t Stamp, uint32_t Value) = 0;
+  // The capture ends at sample Stamp (after the last record; for a layout of
+  // mode B its last sample, whose levels are not shown, as in a buffer).
+  virtual void Close(uint64_t Stamp) = 0;
+};
+
 class TCaptureRecorder {
  public:
+  // From the next Begin on, the records go to Sink (nullptr: to the buffer
+  // again) and the capture ends after SampleLimit samples, whatever limits the
+  // device gives Begin.
+  void StreamTo(TCaptureSink* Sink, uint64_t SampleLimit = UINT64_MAX);
   // Starts a new buffer. MaxRecords is the buffer size in records (at least 2
   // for a stamped layout: the closing record needs one); the buffer is full as
   // well once SampleLimit samples were kept.
@@ -47,19 +72,23 @@ class TCaptureRecorder {
   size_t FeedStamped1(const uint8_t* Samples, size_t Count);
   size_t FeedGeneric(const uint8_t* Samples, size_t Count, size_t BytesPerSample);
   size_t SkipToTrigger(const uint8_t* Samples, size_t Count, size_t BytesPerSample);
-  bool AppendStamped(uint32_t Stamp, uint32_t Value);
+  bool AppendStamped(uint64_t Stamp, uint32_t Value);
   void WriteStamped(uint32_t Stamp, uint32_t Value);
   void MakeRoom(uint64_t RecordsToCome);
   void AppendPlain(uint32_t Value);
 
+  TCaptureSink* Sink = nullptr;
+  uint64_t StreamLimit = UINT64_MAX;
   int RecordFormat = 0;
   double Rate = 1;
-  uint32_t MaxRecords = 0;
+  uint64_t MaxRecords = 0;
   uint64_t MaxSamples = UINT64_MAX;
+  uint64_t MaxStamp = 0;
   int TriggerKind = 0;
   uint32_t Mask = 0xFF;
   size_t RecordSize = 5;
   bool Stamped = true;
+  bool OnChange = true;  // records only where a channel changes: stamped, or streamed
 
   TByteBuffer Records;  // the first Used bytes hold records
   size_t Used = 0;

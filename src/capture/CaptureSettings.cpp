@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "view/TimeText.h"
 
@@ -75,6 +76,32 @@ std::string CheckBufferText(const std::string& Text, const std::string& DeviceNa
   if (!ParseInt32(Text, value)) return "Incorrect value";
   Samples = static_cast<uint32_t>(value);  // a negative count is a huge one
   if (Samples > Limit) return "Max buffer size for " + DeviceName + " is " + std::to_string(Limit);
+  return {};
+}
+
+std::string CheckStreamSamplesText(const std::string& Text, uint64_t& Samples) {
+  size_t i = Text.find_first_not_of(' ');
+  const size_t end = Text.find_last_not_of(' ') + 1;
+  uint64_t value = 0;
+  for (; i != std::string::npos && i < end; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(Text[i]))) return "Incorrect value";
+    const uint64_t digit = static_cast<uint64_t>(Text[i] - '0');
+    if (value > (UINT64_MAX - digit) / 10) return "Incorrect value";
+    value = value * 10 + digit;
+  }
+  Samples = value == 0 ? UINT64_MAX : value;
+  return {};
+}
+
+std::string CheckRecordFile(const std::string& File) {
+  if (File.empty()) return "Choose the file the capture is recorded to";
+  const std::filesystem::path path(File);
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension != ".olm") return "A capture is recorded to a document (.olm): \"" + File + "\" is none";
+  const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return "The folder \"" + folder.string() + "\" does not exist";
   return {};
 }
 

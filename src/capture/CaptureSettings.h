@@ -42,6 +42,21 @@ std::string CheckBufferText(const std::string& Text, int ModeIndex, uint32_t& Sa
 std::string CheckBufferText(const std::string& Text, const std::string& DeviceName, uint64_t Limit,
                             uint32_t& Samples);
 
+// The sample count of a capture recorded to disk, which has no buffer to
+// limit it: a whole number of samples, or none ("" or 0: until stopped, or
+// the device ends), which gives UINT64_MAX. Returns the message to show, or
+// an empty text when it passes.
+std::string CheckStreamSamplesText(const std::string& Text, uint64_t& Samples);
+
+// Where a capture recorded to disk goes: the dialog's "Record to disk"
+// setting. A document file (.olm) with a folder.
+struct TRecordToDisk {
+  bool On = false;
+  std::string File;
+};
+// Why File cannot take a capture recorded to disk; empty when it can.
+std::string CheckRecordFile(const std::string& File);
+
 // Channels with bit i set are recorded; all sixteen by default.
 struct TCaptureSettings {
   int Mode = cfModeA8;

@@ -20,12 +20,14 @@
 #include "cli/LibraryDecode.h"
 #include "app/SampleDocuments.h"
 #include "capture/CaptureJob.h"
+#include "capture/CaptureSpool.h"
 #include "capture/SigrokDevice.h"
 #include "capture/SimulatedDevice.h"
 #include "file/DocumentFile.h"
 #include "file/DecodedCsv.h"
 #include "file/FileTypes.h"
 #include "file/ReplaceFile.h"
+#include "file/SpooledCapture.h"
 #include "file/SrFile.h"
 #include "view/TimeText.h"
 
@@ -94,7 +96,7 @@ constexpr const char* kSamplesHelp =
 
 constexpr const char* kCaptureHelp =
     "Usage: olm capture [--device DEV] [--mode A8|A16|B8|B16] [--clock FREQ] [--samples N]\n"
-    "                   [--channels LIST] [--trigger rise|fall|high|low|disable] -o FILE\n"
+    "                   [--channels LIST] [--trigger rise|fall|high|low|disable] [--stream] -o FILE\n"
     "\n"
     "Captures from an analyzer and writes the capture as a document (.olm), a value change\n"
     "dump (.vcd) or a sigrok session (.sr), chosen by the extension of FILE.\n"
@@ -106,6 +108,13 @@ constexpr const char* kCaptureHelp =
     "  --samples  the buffer size in samples (default 1000000)\n"
     "  --channels the channels to record, e.g. 0-3,7 (default all)\n"
     "  --trigger  the condition on channel 0 that starts the capture (default disable)\n"
+    "  --stream   record to disk as the samples arrive, so the capture is as long as the disk\n"
+    "             allows, not memory: FILE must be a document (.olm). --samples is then the\n"
+    "             number of samples to keep, with no buffer limit; without it the capture\n"
+    "             runs until Ctrl+C (or the device ends). The runs wait in FILE.chNN.part\n"
+    "             files beside FILE until the document is written; olm-sim delivers its\n"
+    "             samples at the pace of its clock. A disk that fills ends the capture with\n"
+    "             a message and writes nothing.\n"
     "Ctrl+C stops the capture early and writes what arrived.\n";
 
 struct TArgs {
@@ -328,13 +337,62 @@ extern "C" void OnInterrupt(int) { Interrupted.store(true); }
 
 std::string FrequencyArgText(uint64_t Hz) { return std::to_string(Hz) + " Hz"; }
 
+// Runs the job; Ctrl+C stops it and keeps what arrived.
+TCaptureResult RunUntilDone(TCaptureJob& Job) {
+  std::signal(SIGINT, OnInterrupt);
+  Job.Start();
+  while (!Job.Done()) {
+    if (Interrupted.load()) Job.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::signal(SIGINT, SIG_DFL);
+  return Job.Finish();
+}
+
+// A capture recorded to disk as it arrives; Samples limits it ("": none).
+int StreamCapture(const std::shared_ptr<TCaptureDevice>& Device, TCaptureSettings Settings,
+                  const std::string& Samples, const std::string& Output) {
+  uint64_t limit = UINT64_MAX;
+  if (!CheckStreamSamplesText(Samples, limit).empty())
+    return UsageError("invalid sample count '" + Samples + "'", kCaptureHelp);
+  // A device that needs a limit of its own gets one from the count.
+  Settings.Samples = static_cast<uint32_t>(std::min<uint64_t>(limit, UINT32_MAX));
+  TCaptureSpool spool(Output);
+  TCaptureJob job(Device, Settings, spool, limit);
+  bool written = false;
+  std::string writeError;
+  // Written on the job's thread, while the tool still answers Ctrl+C.
+  job.AfterCapture = [&] {
+    written = SaveSpooledCapture(spool, writeError);
+    return std::string();
+  };
+  const TCaptureResult result = RunUntilDone(job);
+  const std::string& name = Device->Description().Name;
+  if (!result.Error.empty()) std::cerr << "olm: " << name << ": " << result.Error << "\n";
+  if (!writeError.empty()) std::cerr << "olm: " << writeError << "\n";
+  if (!written) {
+    if (result.Error.empty() && writeError.empty())
+      std::cerr << "olm: nothing was captured" << (result.Triggered ? "" : " (the trigger never came)") << "\n";
+    return 1;
+  }
+  std::cerr << "olm: " << result.Samples << " samples at " << FrequencyArgText(Settings.ClockHz) << " from " << name
+            << (result.Stopped ? " (stopped early)" : "")
+            << (spool.RunLimitReached() ? " (a signal holds as many runs as a document can)" : "") << "\n";
+  return result.Error.empty() ? 0 : 1;
+}
+
 int Capture(int argc, char** argv) {
-  std::string device = "olm-sim", mode, clock, samples = "1000000", channels, trigger, output;
+  std::string device = "olm-sim", mode, clock, samples, channels, trigger, output;
+  bool stream = false;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (IsHelp(argv[i])) {
       std::cout << kCaptureHelp;
       return 0;
+    }
+    if (arg == "--stream") {
+      stream = true;
+      continue;
     }
     std::string* target = arg == "--device"     ? &device
                           : arg == "--mode"     ? &mode
@@ -349,6 +407,8 @@ int Capture(int argc, char** argv) {
     *target = argv[++i];
   }
   if (output.empty()) return UsageError("missing -o FILE", kCaptureHelp);
+  if (stream && FileTypeOf(output) != ftOlm)
+    return UsageError("--stream records to a document (.olm) only, not to '" + output + "'", kCaptureHelp);
   if (FileTypeOf(output) != ftOlm && !IsCaptureFile(output))
     return UsageError("unknown file type '." + FileExtension(output) + "'", kCaptureHelp);
 
@@ -368,7 +428,8 @@ int Capture(int argc, char** argv) {
 
   std::shared_ptr<TCaptureDevice> dev;
   if (simulated) {
-    dev = std::make_shared<TSimulatedDevice>();
+    // Streamed, it keeps the pace of its clock, as a device would.
+    dev = std::make_shared<TSimulatedDevice>(DemoPattern(), stream);
   } else {
     std::string error;
     dev = OpenSigrokDevice(device, error);
@@ -405,19 +466,18 @@ int Capture(int argc, char** argv) {
                         kCaptureHelp);
     }
   }
+#ifdef SIGXFSZ
+  // A file-size limit fails the write, which says so, instead of ending the tool.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  if (stream) return StreamCapture(dev, settings, samples, output);
+  if (samples.empty()) samples = "1000000";
   const std::string bufferError = simulated ? CheckBufferText(samples, settings.Mode, settings.Samples)
                                             : CheckBufferText(samples, info.Name, info.MaxSamples, settings.Samples);
   if (!bufferError.empty()) return UsageError(bufferError, kCaptureHelp);
 
   TCaptureJob job(dev, settings);
-  std::signal(SIGINT, OnInterrupt);
-  job.Start();
-  while (!job.Done()) {
-    if (Interrupted.load()) job.Stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  std::signal(SIGINT, SIG_DFL);
-  TCaptureResult result = job.Finish();
+  TCaptureResult result = RunUntilDone(job);
   if (!result.Error.empty()) {
     std::cerr << "olm: " << info.Name << ": " << result.Error << "\n";
     if (result.Buffer.empty()) return 1;

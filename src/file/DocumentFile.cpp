@@ -160,11 +160,11 @@ std::string LoadOLMFile(const std::string& FileName, TDocumentHost& Host) {
   return LoadOLMStream(stream, FileName, Host);
 }
 
-bool SaveToStream(TDocument& Doc, TStreamWriter& Stream) {
+bool SaveToStream(TDocument& Doc, TStreamWriter& Stream, const TRunFiles* RunFiles) {
   WriteToStreamOLMFileCompID(Stream, ccPageStart, 0, 0, OLMRecordVersion);
   WritePageHeader(Stream, Doc);
   WriteSampleRate(Stream, Doc);
-  SaveToStream(Stream, Doc.Traces);
+  SaveToStream(Stream, Doc.Traces, RunFiles);
   WriteCursors(Stream, Doc);
   if (!WriteComments(Stream, Doc)) return false;
   WriteMeasurements(Stream, Doc);
@@ -175,7 +175,7 @@ bool SaveToStream(TDocument& Doc, TStreamWriter& Stream) {
   return true;
 }
 
-bool SaveDocumentToFile(TDocument& Doc, const std::string& FileName, std::string& Error) {
+bool SaveDocumentToFile(TDocument& Doc, const std::string& FileName, std::string& Error, const TRunFiles* RunFiles) {
   const std::string target = FileName.empty() ? Doc.FileName : FileName;
   if (target.empty()) {
     Error = "No file name to save to";
@@ -194,7 +194,7 @@ bool SaveDocumentToFile(TDocument& Doc, const std::string& FileName, std::string
           ~TNameBack() { Doc.FileName = Previous; }
         } back{Doc, Doc.FileName};
         Doc.FileName = target;
-        return SaveToStream(Doc, w);
+        return SaveToStream(Doc, w, RunFiles);
       },
       Error);
   if (!saved) return false;

@@ -10,6 +10,7 @@
 
 class TDocument;
 class TWaveFormList;
+struct TRunFiles;
 
 // Where the reader puts the pages it makes.
 class TDocumentHost {
@@ -39,12 +40,14 @@ std::string LoadOLMStream(TStreamReader& Stream, const std::string& FileName, TD
 bool LoadFromStream(TDocument& Doc, TStreamReader& Stream, std::string& Error, const TOLMFileCompID& Header,
                     const std::string& FileName);
 
-// The page as components (page start to page end).
-bool SaveToStream(TDocument& Doc, TStreamWriter& Stream);
+// The page as components (page start to page end); the signals that RunFiles
+// lists take their run ends from their files.
+bool SaveToStream(TDocument& Doc, TStreamWriter& Stream, const TRunFiles* RunFiles = nullptr);
 // Writes the file through a temporary file in the same folder that replaces
 // the target only once it is complete, so a failed save leaves the old file.
 // An empty FileName saves to the document's own file.
-bool SaveDocumentToFile(TDocument& Doc, const std::string& FileName, std::string& Error);
+bool SaveDocumentToFile(TDocument& Doc, const std::string& FileName, std::string& Error,
+                        const TRunFiles* RunFiles = nullptr);
 
 // Reads the header of an .ltf trace file: adds its signals (without runs) and
 // sets the end time. Error receives "Conversion ERROR1" for a backward stamp.

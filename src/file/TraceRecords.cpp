@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <fstream>
+#include <vector>
 
 #include "base/MappedFile.h"
 #include "model/WaveFormList.h"
@@ -101,13 +103,36 @@ void ReadBus(TWaveForm& Trace, TStreamReader& Stream, std::string& Error, const 
   Trace.Data->Channel = 16;
 }
 
+// Copies the run ends of a file a block at a time, so memory holds one block
+// whatever the file's length.
+void CopyRuns(TStreamWriter& Stream, const TRunFile& File) {
+  std::ifstream in(File.Path, std::ios::binary);
+  std::vector<char> block(size_t{1} << 20);
+  uint64_t left = 8 * File.Count;
+  while (left > 0 && in && Stream.Good()) {
+    in.read(block.data(), static_cast<std::streamsize>(std::min<uint64_t>(left, block.size())));
+    const auto got = static_cast<uint64_t>(in.gcount());
+    Stream.PutBytes(block.data(), got);
+    left -= got;
+  }
+  if (left > 0) Stream.Stream().setstate(std::ios::failbit);
+}
+
 }  // namespace
 
-void SaveToStream(TStreamWriter& Stream, const TWaveForm& Trace, const TWaveFormList& List) {
+void SaveToStream(TStreamWriter& Stream, const TWaveForm& Trace, const TWaveFormList& List, const TRunFiles* Files) {
   const TWaveFormData& data = *Trace.Data;
   TByteWriter w;
   if (data.Kind != wkBus) {
-    const uint32_t dataSize = static_cast<uint32_t>(8 * data.RunEnds.size());
+    const TRunFile* file = nullptr;
+    if (Files)
+      if (auto it = Files->ByData.find(&data); it != Files->ByData.end()) file = &it->second;
+    const uint64_t runCount = file ? file->Count : data.RunEnds.size();
+    if (runCount > kMaxSignalRuns) {
+      Stream.Stream().setstate(std::ios::failbit);
+      return;
+    }
+    const uint32_t dataSize = static_cast<uint32_t>(8 * runCount);
     const auto header =
         WriteToStreamOLMFileCompID(Stream, ccPageContent, ckSignal, kSignalHead + dataSize, OLMSignalRecordVersion);
     PutCopy(w, header);
@@ -125,6 +150,10 @@ void SaveToStream(TStreamWriter& Stream, const TWaveForm& Trace, const TWaveForm
     w.Put<uint32_t>(0);
     w.Put<uint32_t>(kSignalHead + dataSize);
     Stream.PutBlock(w);
+    if (file) {
+      CopyRuns(Stream, *file);
+      return;
+    }
     // The run ends in chunks, so a long signal needs no second copy in memory.
     TByteWriter chunk;
     for (size_t i = 0; i < data.RunEnds.size(); ++i) {
@@ -158,8 +187,8 @@ void SaveToStream(TStreamWriter& Stream, const TWaveForm& Trace, const TWaveForm
   if (Trace.Decoder) Trace.Decoder->SaveToStream(Stream);
 }
 
-void SaveToStream(TStreamWriter& Stream, const TWaveFormList& List) {
-  for (int i = 0; i < List.Count(); ++i) SaveToStream(Stream, *List[i], List);
+void SaveToStream(TStreamWriter& Stream, const TWaveFormList& List, const TRunFiles* Files) {
+  for (int i = 0; i < List.Count(); ++i) SaveToStream(Stream, *List[i], List, Files);
 }
 
 void LoadComponent(TWaveFormList& List, TStreamReader& Stream, std::string& Error, const TOLMFileCompID& Header) {

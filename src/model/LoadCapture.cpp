@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "model/CaptureRuns.h"
 #include "model/WaveFormList.h"
 
 namespace {
@@ -42,7 +43,6 @@ std::string TWaveFormList::CheckCapture(double Rate, int Format) {
 std::string TWaveFormList::LoadCapture(const uint8_t* Buffer, size_t Size, double Rate, int Format) {
   if (std::string error = CheckCapture(Rate, Format); !error.empty()) return error;
   const TCaptureLayout layout = kLayouts[Format];
-  const long double psPerStamp = (1.0L / Rate) * 1000000.0L;
 
   for (int c = 0; c < layout.Channels; ++c)
     if (!HasChannel(c)) AddSignal()->Data->Channel = c;
@@ -61,28 +61,13 @@ std::string TWaveFormList::LoadCapture(const uint8_t* Buffer, size_t Size, doubl
   }
   EndTime = 0;
 
+  TCaptureRuns runs(Rate, [&byChannel](int Channel, int64_t End) {
+    for (TWaveFormData* d : byChannel[Channel]) d->RunEnds.push_back(End);
+  });
   std::string error;
-  // Round half to even, as the rounding of the conversion has always been;
-  // done by hand because the library call dominates the conversion's time.
-  auto timeOf = [psPerStamp](uint32_t stamp) {
-    const long double x = psPerStamp * stamp;
-    auto t = static_cast<int64_t>(x);
-    const long double fraction = x - static_cast<long double>(t);
-    if (fraction > 0.5L || (fraction == 0.5L && (t & 1))) ++t;
-    return t;
-  };
-  uint32_t lastStamp = 0;
-  uint32_t previousData = 0;
-  uint32_t appliedData = 0;  // the data whose levels the stores show up to lastStamp
-  bool first = true;
-  int64_t lastTime = 0;  // time of lastStamp while lastTimeKnown
-  bool lastTimeKnown = false;
-
-  // Every record's data holds up to the next record's stamp. A store only
-  // changes where its channel changes; a constant stretch just moves the end
-  // of its last run, which is done once when the stretch ends. Times are only
-  // computed where a run ends.
-  for (size_t offset = 0; offset + layout.RecordSize <= Size; offset += layout.RecordSize) {
+  uint32_t firstStamp = 0, lastStamp = 0;
+  size_t count = 0;
+  for (size_t offset = 0; offset + layout.RecordSize <= Size; offset += layout.RecordSize, ++count) {
     const uint8_t* rec = Buffer + offset;
     uint32_t stamp, data;
     if (layout.StampInRecord) {
@@ -96,42 +81,22 @@ std::string TWaveFormList::LoadCapture(const uint8_t* Buffer, size_t Size, doubl
       error = "Conversion ERROR1\r" + std::to_string(offset + layout.RecordSize);
       break;
     }
-
-    if (first) {
-      const int64_t t = timeOf(stamp);
-      lastTime = t;
-      lastTimeKnown = true;
-      for (auto& list : byChannel)
-        for (TWaveFormData* d : list) d->AddSample(0, 1, t);
-      for (TWaveFormData* d : others) d->AddSample(0, 0, t);
-      first = false;
-    } else if (uint32_t changed = (previousData ^ appliedData) & 0xFFFFu) {
-      const int64_t before = lastTimeKnown ? lastTime : timeOf(lastStamp);
-      const int64_t t = timeOf(stamp);
-      lastTime = t;
-      lastTimeKnown = true;
-      while (changed) {
-        const int c = __builtin_ctz(changed);
-        changed &= changed - 1;
-        for (TWaveFormData* d : byChannel[c]) {
-          d->RunEnds.Mutable().back() = before;
-          d->AddSample(previousData, 1u << c, t);
-        }
-      }
-    } else {
-      lastTimeKnown = lastTimeKnown && stamp == lastStamp;
-    }
-    appliedData = previousData;
+    if (count == 0) firstStamp = stamp;
+    runs.Record(stamp, data);
     lastStamp = stamp;
-    previousData = data;
   }
 
-  if (!first) {
-    const int64_t lastTime = timeOf(lastStamp);
-    EndTime = lastTime;
-    for (int c = 0; c < 16; ++c)
-      for (TWaveFormData* d : byChannel[c]) d->AddSample(appliedData, 1u << c, lastTime);
-    for (TWaveFormData* d : others) d->AddSample(0, 0, lastTime);
+  // The records read so far make the capture, also when a backward stamp
+  // stopped the reading.
+  if (count > 0) {
+    runs.Close(lastStamp);
+    EndTime = runs.TimeOf(lastStamp);
+    for (auto& list : byChannel)
+      for (TWaveFormData* d : list) d->LastLevel = d->RunEnds.size() % 2 == 0;
+    for (TWaveFormData* d : others) {
+      d->AddSample(0, 0, runs.TimeOf(firstStamp));
+      d->AddSample(0, 0, EndTime);
+    }
   }
 
   MarkAllChanged();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -83,7 +84,7 @@ TEST_F(OlmTool, ErrorsAndUsage) {
   struct {
     std::string Args;
     int Status;
-    const char* Says;
+    std::string Says;
   } cases[] = {
       {"info " + (Dir / "bad.olm").string(), 1, "Invalid OLM File"},
       {"info " + (Dir / "missing.olm").string(), 1, "Cannot open file"},
@@ -105,6 +106,11 @@ TEST_F(OlmTool, ErrorsAndUsage) {
        OLM_WITH_SIGROK ? "Unknown device driver 'nosuchdriver'" : "built without libsigrok"},
       {"capture --device fx2lafw:conn=99.99 -o x.olm", 1,
        OLM_WITH_SIGROK ? "No 'fx2lafw' device found" : "built without libsigrok"},
+      {"capture --stream -o x.vcd", 2, "--stream records to a document (.olm) only, not to 'x.vcd'"},
+      {"capture --stream --samples 12k -o x.olm", 2, "invalid sample count '12k'"},
+      {"capture --stream -o " + (Dir / "gone" / "x.olm").string(), 1,
+       "olm: Cannot create the file \"" + (Dir / "gone" / "x.olm.ch00.part").string() +
+           "\" for the capture: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     const TRun r = Olm(c.Args, Dir);
@@ -182,6 +188,42 @@ TEST_F(OlmTool, CaptureWritesADocument) {
     for (int i = 0; i < doc.Traces.Count(); ++i) changing += doc.Traces[i]->Data->RunCount() > 2;
     EXPECT_GE(changing, 3) << c.Args;
   }
+}
+
+// Streamed, a capture may be longer than the device's buffer (16,000,000
+// samples in mode B x 8); it becomes a document that info reads, and nothing
+// else is left beside it.
+TEST_F(OlmTool, StreamedCaptureWritesADocument) {
+  fs::create_directories(Dir / "stream");
+  const fs::path file = Dir / "stream" / "long.olm";
+  const TRun r = Olm("capture --stream --mode B8 --clock 48MHz --samples 20000000 -o " + file.string(), Dir);
+  ASSERT_EQ(r.Status, 0) << r.Out;
+  EXPECT_NE(r.Out.find("20000000 samples at 48000000 Hz"), std::string::npos) << r.Out;
+  const TRun info = Olm("info " + file.string(), Dir);
+  ASSERT_EQ(info.Status, 0) << info.Out;
+  EXPECT_NE(info.Out.find("page 1: long\nend time: 416.666645833ms\nsample rate: 48 MHz\n"), std::string::npos)
+      << info.Out;
+  EXPECT_NE(info.Out.find("7\tSignal8\tsignal\t7\t"), std::string::npos) << info.Out;
+
+  // Without --samples it records until Ctrl+C, and keeps what arrived.
+  const fs::path open = Dir / "stream" / "open.olm";
+  const fs::path said = Dir / "interrupted.txt";
+  // Ctrl+C once the capture runs, that is once its first spool file is there.
+  const std::string shell = std::string(OLM_TOOL) + " capture --stream -o " + open.string() + " 2>" + said.string() +
+                            " & p=$!; for i in $(seq 100); do [ -e " + open.string() +
+                            ".ch00.part ] && break; sleep 0.1; done; sleep 0.5; kill -INT $p; wait $p";
+  EXPECT_EQ(WEXITSTATUS(std::system(shell.c_str())), 0);
+  std::ifstream in(said);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("(stopped early)"), std::string::npos) << text;
+  TDocumentCollection docs;
+  ASSERT_EQ(LoadOLMFile(open.string(), docs), "");
+  EXPECT_GT(docs.Pages[0]->Traces.EndTime, 0);
+
+  std::vector<fs::path> left;
+  for (auto& e : fs::directory_iterator(Dir / "stream")) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<fs::path>{"long.olm", "open.olm"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -639,4 +641,90 @@ TEST(RunAnalyzer, CancelledHalfWayCaptureSavesAndOpensAgain) {
   }
   EXPECT_EQ(again->Doc.Traces.EndTime, page->Doc.Traces.EndTime);
   EXPECT_TRUE(f.Boxes.Boxes.empty());
+}
+
+// Recorded to disk, a capture longer than the mode's buffer (16,000,000
+// samples in mode B x 8) opens from its file on a page of its own, named after
+// it and unmodified, in place of the empty page made for the dialog; the
+// setting stays for the next capture.
+TEST(RunAnalyzer, RecordToDiskOpensTheWrittenDocument) {
+  TMainFixture f;
+  f.Dialog().SetDevices({std::make_shared<TSimulatedDevice>(DemoPattern(), false)});
+  const QString file = f.Dir.filePath("night run.olm");
+  f.Dialog().AskRecordFile = [&](const QString&) { return f.Dir.filePath("night run"); };
+  f.User.Act = [&](QDialog& D) {
+    f.Dialog().ModeCombo->setCurrentIndex(cfModeB8);
+    f.Dialog().ClockCombo->setCurrentText("48MHz");
+    f.Dialog().RecordBox->setChecked(true);
+    EXPECT_EQ(f.Dialog().BufferCaption->text(), "Samples to record");
+    Press(D, "...");
+    EXPECT_EQ(f.Dialog().RecordFileEdit->text(), file) << "the document's extension is added";
+    f.Dialog().BufferEdit->setText("17000000");
+    Press(D, "Run");
+    EXPECT_FALSE(f.Dialog().RecordFileEdit->isEnabled()) << "the settings belong to the capture while it runs";
+    ASSERT_TRUE(WaitUntil([&] { return !f.Dialog().Running; }, 60000));
+    Press(D, "OK");
+  };
+  f.Form.RunAnalyzerAction->trigger();
+  ASSERT_TRUE(f.Boxes.Boxes.empty()) << f.Boxes.Boxes[0].Text.toStdString();
+  EXPECT_EQ(f.Dialog().Result.Samples, 17000000u);
+  ASSERT_EQ(f.Form.PageControl->count(), 1);
+  EXPECT_EQ(f.Form.PageControl->tabText(0), "night run");
+  const TDocument& doc = f.Form.CurrentPage->Doc;
+  EXPECT_FALSE(doc.Modified);
+  EXPECT_EQ(doc.Traces.Count(), 8);
+  EXPECT_GT(doc.Traces.EndTime, 350000000000) << "17,000,000 samples at 48 MHz";
+  EXPECT_TRUE(doc.Traces[7]->Data->RunEnds.IsView()) << "its runs lie in the mapped file";
+  EXPECT_EQ(QDir(f.Dir.path()).entryList(QDir::Files), QStringList{"night run.olm"}) << "no spool file is left";
+  EXPECT_EQ(f.Form.Messages->toPlainText(), "Reading: Success");
+  const TRecordToDisk kept = f.Dialog().RecordToDisk();
+  EXPECT_TRUE(kept.On);
+  EXPECT_EQ(QString::fromStdString(kept.File), file);
+}
+
+// A file that cannot take the capture is refused before anything runs; one
+// that fails while recording says why; either way the open page stays as it
+// was and nothing is left on disk.
+TEST(RunAnalyzer, RecordToDiskSaysWhatIsWrong) {
+  TMainFixture f;
+  f.Dialog().SetDevices({std::make_shared<TSimulatedDevice>(DemoPattern(), false)});
+  const std::string part = (f.Dir.filePath("busy.olm") + ".ch00.part").toStdString();
+  std::ofstream(part) << "left over";
+  const struct {
+    QString File;
+    QString Samples;
+    std::string Message;
+    bool Runs;
+  } cases[] = {
+      {"", "1000", "Choose the file the capture is recorded to", false},
+      {f.Dir.filePath("capture.vcd"), "1000",
+       "A capture is recorded to a document (.olm): \"" + f.Dir.filePath("capture.vcd").toStdString() + "\" is none",
+       false},
+      {f.Dir.filePath("gone/capture.olm"), "1000",
+       "The folder \"" + f.Dir.filePath("gone").toStdString() + "\" does not exist", false},
+      {f.Dir.filePath("capture.olm"), "1e6", "Incorrect value", false},
+      {f.Dir.filePath("busy.olm"), "1000",
+       "Cannot create the file \"" + part + "\" for the capture: File exists", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Message);
+    f.Boxes.Boxes.clear();
+    f.User.Act = [&](QDialog& D) {
+      f.Dialog().RecordBox->setChecked(true);
+      f.Dialog().RecordFileEdit->setText(c.File);
+      f.Dialog().BufferEdit->setText(c.Samples);
+      Press(D, "Run");
+      if (c.Runs) {
+        ASSERT_TRUE(WaitUntil([&] { return !f.Dialog().Running; }));
+      }
+      EXPECT_FALSE(f.Dialog().Running);
+      Press(D, "OK");
+    };
+    f.Form.RunAnalyzerAction->trigger();
+    ASSERT_FALSE(f.Boxes.Boxes.empty());
+    EXPECT_EQ(f.Boxes.Boxes.back().Text.toStdString(), c.Message);
+    ASSERT_EQ(f.Form.PageControl->count(), 1);
+    EXPECT_EQ(f.Form.CurrentPage->Doc.Traces.EndTime, 0) << "the open page stays as it was";
+    EXPECT_EQ(QDir(f.Dir.path()).entryList(QDir::Files), QStringList{"busy.olm.ch00.part"});
+  }
 }

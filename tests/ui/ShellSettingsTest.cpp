@@ -20,7 +20,8 @@
 
 static bool operator==(const TShellSettings& A, const TShellSettings& B) {
   return A.RecentFiles == B.RecentFiles && A.MaxRecent == B.MaxRecent && A.NewsVersion == B.NewsVersion &&
-         A.NormalGeometry == B.NormalGeometry && A.Maximized == B.Maximized && A.WindowState == B.WindowState;
+         A.NormalGeometry == B.NormalGeometry && A.Maximized == B.Maximized && A.WindowState == B.WindowState &&
+         A.RecordToDisk == B.RecordToDisk && A.RecordFile == B.RecordFile;
 }
 
 static void PrintTo(const TShellSettings& S, std::ostream* Out) {
@@ -28,7 +29,8 @@ static void PrintTo(const TShellSettings& S, std::ostream* Out) {
   *Out << "{Recent [" << S.RecentFiles.join(" | ").toStdString() << "], MaxRecent " << S.MaxRecent << ", News "
        << S.NewsVersion.toStdString() << ", Bounds " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
        << (r.isNull() ? " (null)" : "") << ", Maximized " << S.Maximized << ", State "
-       << S.WindowState.toHex().toStdString() << "}";
+       << S.WindowState.toHex().toStdString() << ", Record to disk " << S.RecordToDisk << " "
+       << S.RecordFile.toStdString() << "}";
 }
 
 static void PrintTo(const QRect& R, std::ostream* Out) {
@@ -86,6 +88,8 @@ TEST(ShellSettings, RoundTripKeepsEveryValue) {
   s.Maximized = true;
   s.WindowState = shell.Window.saveState();
   ASSERT_TRUE(s.WindowState.contains('\0'));
+  s.RecordToDisk = true;
+  s.RecordFile = QString::fromUtf8("/data/Nacht \u00fcber, lang=1.olm");
   store.Save(s);
 
   const TShellSettings loaded = store.Load();  // a new store object reads the file

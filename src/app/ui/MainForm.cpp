@@ -506,9 +506,19 @@ void TMainForm::ReportTaskResult(int Kind, int ErrorCount, bool UserBreak, const
 }
 
 void TMainForm::RunAnalyzer() {
-  if (!CurrentPage) NewPage();
+  const bool madeForIt = !CurrentPage;
+  if (madeForIt) NewPage();
   TRunAnlForm& form = *RunAnlForm;
-  if (!RunDialog(form) || !form.Accepted || !form.HasResult || !CurrentPage) return;
+  if (!RunDialog(form) || !form.Accepted || !form.HasResult) return;
+  if (form.ResultOnDisk) {
+    // Recorded to disk: the document opens from its file on a page of its
+    // own, as File > Open opens it; the empty page made for the dialog goes.
+    if (form.RecordedFile.isEmpty()) return;
+    if (madeForIt && CurrentPage && !CurrentPage->Doc.Modified && CurrentPage->Doc.Traces.EndTime == 0) ClosePage();
+    OpenFile(form.RecordedFile);
+    return;
+  }
+  if (!CurrentPage) return;
   const TCaptureResult& r = form.Result;
   const std::string error =
       CurrentPage->Doc.HandOverCapture(r.Buffer.data(), r.Buffer.size(), form.SampleFrequencyMHz, r.Format);
@@ -758,6 +768,7 @@ void TMainForm::LoadSettings() {
     SetBarNames(*bar, Actions, ReadBarNames(saved, commands));
   }
   if (s.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  RunAnlForm->SetRecordToDisk({s.RecordToDisk, FileNameBytes(s.RecordFile)});
   SettingsLoaded = true;
 }
 
@@ -770,6 +781,9 @@ void TMainForm::SaveSettings() {
   s.Maximized = isMaximized();
   s.NormalGeometry = s.Maximized ? MaximizedNormalBounds(screen()->geometry()) : normalGeometry();
   s.WindowState = saveState();
+  const TRecordToDisk record = RunAnlForm->RecordToDisk();
+  s.RecordToDisk = record.On;
+  s.RecordFile = QFile::decodeName(record.File.c_str());
   const std::unique_ptr<QSettings> store = OpenShellSettings();
   SaveShellSettings(*store, s);
   for (QToolBar* bar : ToolBars) {

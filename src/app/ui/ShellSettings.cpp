@@ -10,6 +10,7 @@ namespace {
 const QString RecentGroup = QStringLiteral("Recent File List");
 const QString MainGroup = QStringLiteral("MainForm");
 const QString BarGroup = QStringLiteral("Bar Manager");
+const QString CaptureGroup = QStringLiteral("Capture");
 
 constexpr int DefaultMaxRecent = 5;
 constexpr int MaxMaxRecent = 20;
@@ -126,6 +127,11 @@ TShellSettings LoadShellSettings(QSettings& Store) {
 
   const QVariant layout = Store.value(BarGroup + "/Layout");
   if (layout.typeId() == QMetaType::QByteArray) S.WindowState = layout.toByteArray();
+
+  Store.beginGroup(CaptureGroup);
+  S.RecordToDisk = Store.value("RecordToDisk").toString() == "true";
+  if (const auto file = ReadString(Store, "RecordFile")) S.RecordFile = *file;
+  Store.endGroup();
   return S;
 }
 
@@ -159,6 +165,11 @@ void SaveShellSettings(QSettings& Store, const TShellSettings& S) {
   Store.endGroup();
 
   Store.setValue(BarGroup + "/Layout", S.WindowState);
+
+  Store.beginGroup(CaptureGroup);
+  Store.setValue("RecordToDisk", S.RecordToDisk ? "true" : "false");
+  Store.setValue("RecordFile", S.RecordFile);
+  Store.endGroup();
   Store.sync();
 }
 

@@ -9,6 +9,8 @@
 //   "MainForm"          "NewsVer", "Left", "Top", "Width", "Height",
 //                       "WindowState" (0 normal, 2 maximised)
 //   "Bar Manager"       "Layout": the QMainWindow::saveState() blob
+//   "Capture"           "RecordToDisk" (true/false), "RecordFile": Run Analyzer's
+//                       "Record to disk" setting
 
 #include <QByteArray>
 #include <QList>
@@ -25,6 +27,8 @@ struct TShellSettings {
   QRect NormalGeometry;              // the window's normal (restored) client bounds; null = the design default
   bool Maximized = false;
   QByteArray WindowState;            // QMainWindow::saveState(): docks and tool bars
+  bool RecordToDisk = false;         // Run Analyzer streams its captures to RecordFile
+  QString RecordFile;
 };
 
 // The window's design bounds (client area), relative to the first screen,

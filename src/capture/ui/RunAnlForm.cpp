@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,9 +26,11 @@
 #include "widgets/ui/MessageBoxes.h"
 #include "widgets/ui/TaskForm.h"
 #include "capture/CaptureSettings.h"
+#include "capture/CaptureSpool.h"
 #include "capture/SigrokDevice.h"
 #include "capture/SimulatedDevice.h"
 #include "widgets/ui/DesignScale.h"
+#include "file/SpooledCapture.h"
 
 // What a scan found; the scanning thread fills it in and may outlive the
 // dialog, so it shares the state instead of touching the dialog.
@@ -39,6 +44,7 @@ struct TRunAnlForm::TScanState {
 namespace {
 
 QString Text(const std::string& S) { return QString::fromStdString(S); }
+std::string FileBytes(const QString& Name) { return QFile::encodeName(Name).toStdString(); }
 
 QLabel* Caption(const QString& Text, QWidget* Buddy, QWidget* Parent) {
   auto* label = new QLabel(Text, Parent);
@@ -80,10 +86,22 @@ TRunAnlForm::TRunAnlForm(QWidget* Parent, bool ScanDevices) : QDialog(Parent), S
   grid->addWidget(ModeCombo, 1, 1);
   grid->addWidget(Caption("Sample Clock", ClockCombo, this), 2, 0);
   grid->addWidget(ClockCombo, 2, 1);
-  grid->addWidget(Caption("Buffer, Samples", BufferEdit, this), 3, 0);
+  BufferCaption = Caption("Buffer, Samples", BufferEdit, this);
+  grid->addWidget(BufferCaption, 3, 0);
   grid->addWidget(BufferEdit, 3, 1);
   grid->addWidget(Caption("Trigger Input", TriggerCombo, this), 4, 0);
   grid->addWidget(TriggerCombo, 4, 1);
+  RecordBox = new QCheckBox("Record to disk", this);
+  RecordBox->setObjectName("RecordBox");
+  RecordFileEdit = new QLineEdit(this);
+  RecordFileEdit->setObjectName("RecordFileEdit");
+  RecordFileEdit->setPlaceholderText("Document file (.olm)");
+  RecordBrowseBtn = new QPushButton("...", this);
+  RecordBrowseBtn->setAutoDefault(false);
+  RecordBrowseBtn->setToolTip("Choose the document file the capture is recorded to");
+  grid->addWidget(RecordBox, 5, 0);
+  grid->addWidget(RecordFileEdit, 5, 1);
+  grid->addWidget(RecordBrowseBtn, 5, 2);
   grid->setColumnStretch(1, 1);
 
   ChannelsGroup = new QGroupBox(" Channels ", this);
@@ -162,6 +180,9 @@ TRunAnlForm::TRunAnlForm(QWidget* Parent, bool ScanDevices) : QDialog(Parent), S
   connect(RescanBtn, &QPushButton::clicked, this, &TRunAnlForm::Rescan);
   connect(ModeCombo, &QComboBox::currentIndexChanged, this, &TRunAnlForm::ModeChanged);
   connect(ClockCombo, &QComboBox::currentIndexChanged, this, &TRunAnlForm::ClockChanged);
+  connect(RecordBox, &QCheckBox::toggled, this, &TRunAnlForm::RecordChanged);
+  connect(RecordBrowseBtn, &QPushButton::clicked, this, &TRunAnlForm::ChooseRecordFile);
+  RecordChanged();
   connect(RunBtn, &QPushButton::clicked, this, &TRunAnlForm::RunClick);
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -375,12 +396,42 @@ void TRunAnlForm::ScanTick() {
   FillDeviceChoice(std::max(select, 0));
 }
 
+TRecordToDisk TRunAnlForm::RecordToDisk() const {
+  return {RecordBox->isChecked(), FileBytes(RecordFileEdit->text().trimmed())};
+}
+
+void TRunAnlForm::SetRecordToDisk(const TRecordToDisk& Setting) {
+  RecordBox->setChecked(Setting.On);
+  RecordFileEdit->setText(QFile::decodeName(Setting.File.c_str()));
+  RecordChanged();
+}
+
+void TRunAnlForm::RecordChanged() {
+  const bool on = RecordBox->isChecked();
+  RecordFileEdit->setEnabled(on && !Running);
+  RecordBrowseBtn->setEnabled(on && !Running);
+  // On disk there is no buffer: the field counts the samples to keep.
+  BufferCaption->setText(on ? "Samples to record" : "Buffer, Samples");
+  BufferEdit->setPlaceholderText(on ? "until Stop" : QString());
+}
+
+void TRunAnlForm::ChooseRecordFile() {
+  const QString current = RecordFileEdit->text().trimmed();
+  QString name = AskRecordFile ? AskRecordFile(current)
+                               : QFileDialog::getSaveFileName(this, "Record to Disk", current, "Documents (*.olm)");
+  if (name.isEmpty()) return;
+  if (QFileInfo(name).suffix().isEmpty()) name += ".olm";
+  RecordFileEdit->setText(name);
+}
+
 bool TRunAnlForm::CheckBuffer() {
   CheckPending = false;
   const std::string text = BufferEdit->text().toStdString();
   uint32_t samples = 0;
   std::string message;
-  if (OwnModes()) {
+  if (RecordBox->isChecked()) {
+    message = CheckStreamSamplesText(text, StreamLimit);
+  } else if (OwnModes()) {
     message = CheckBufferText(text, ModeIndex(), samples);
   } else {
     const TDeviceDescription& info = Device()->Description();
@@ -436,8 +487,10 @@ void TRunAnlForm::SetRunning(bool Now) {
   RunBtn->setText(Now ? "Stop" : "Run");
   StatusPanels[2]->setText(Now ? "Running..." : "Stopped");
   // The settings belong to the acquisition while it runs.
-  for (QWidget* w : std::initializer_list<QWidget*>{ModeCombo, ClockCombo, BufferEdit, TriggerCombo, ChannelsGroup})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{ModeCombo, ClockCombo, BufferEdit, TriggerCombo, ChannelsGroup, RecordBox})
     w->setEnabled(!Now && (w != ModeCombo || OwnModes()));
+  RecordChanged();
   EnableDeviceChoice();
 }
 
@@ -453,6 +506,17 @@ void TRunAnlForm::RunClick() {
     return;
   }
   if (!CheckBuffer()) return;
+  const bool toDisk = RecordBox->isChecked();
+  const std::string file = FileBytes(RecordFileEdit->text().trimmed());
+  if (toDisk) {
+    if (const std::string message = CheckRecordFile(file); !message.empty()) {
+      ShowMessageBox(this, "Error", Text(message), QMessageBox::Critical);
+      RecordFileEdit->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    // A device that needs a limit of its own gets one from the count.
+    JobSettings.Samples = static_cast<uint32_t>(std::min<uint64_t>(StreamLimit, UINT32_MAX));
+  }
   uint64_t hz = 0;
   if (!ClockHzOf(ClockCombo->currentText().toStdString(), hz)) {
     ShowMessageBox(this, "Error", "Incorrect sample clock", QMessageBox::Critical);
@@ -469,10 +533,26 @@ void TRunAnlForm::RunClick() {
   if (SampleFrequencyMHz == 0) SampleFrequencyMHz = 10.33;
   HasResult = false;
   Result = {};
+  ResultOnDisk = toDisk;
+  RecordedFile.clear();
   StatusPanels[1]->setText("0");
-  Job = std::make_unique<TCaptureJob>(Device(), JobSettings);
+  QString range = QString("%1 samples").arg(JobSettings.Samples);
+  if (toDisk) {
+    Spool = std::make_unique<TCaptureSpool>(file);
+    SpoolWritten = false;
+    Job = std::make_unique<TCaptureJob>(Device(), JobSettings, *Spool, StreamLimit);
+    // The document is written on the job's thread, while the task window runs.
+    Job->AfterCapture = [this] {
+      std::string error;
+      SpoolWritten = SaveSpooledCapture(*Spool, error);
+      return error;
+    };
+    range = StreamLimit == UINT64_MAX ? QString("to disk until stopped") : QString("%1 samples to disk").arg(StreamLimit);
+  } else {
+    Job = std::make_unique<TCaptureJob>(Device(), JobSettings);
+  }
   Job->Start();
-  TaskForm->Start(DeviceCombo->currentText(), QString("%1 samples").arg(JobSettings.Samples), "Capturing");
+  TaskForm->Start(DeviceCombo->currentText(), range, "Capturing");
 }
 
 void TRunAnlForm::TimerTick() {
@@ -489,6 +569,8 @@ void TRunAnlForm::StopRun() {
     Job->Stop();
     Result = Job->Finish();
     Job.reset();
+    if (Spool && SpoolWritten) RecordedFile = QFile::decodeName(Spool->DocumentFile().c_str());
+    Spool.reset();
     HasResult = true;
     if (Result.RateMHz > 0) SampleFrequencyMHz = Result.RateMHz;
     StatusPanels[1]->setText(QString::number(Result.Samples));

@@ -5,6 +5,10 @@
 // thread while a task window shows how far it came. Made once by the main
 // window; its choices keep their values between showings. The main window
 // reads the result after the dialog closed with OK.
+//
+// With "Record to disk" the capture streams to a document file as it arrives
+// (TCaptureSpool); the buffer field then counts the samples to keep, empty
+// for no limit, and the result is the written file.
 
 #include <QDialog>
 #include <QString>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "capture/CaptureJob.h"
+#include "capture/CaptureSettings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,6 +28,7 @@ class QLineEdit;
 class QPushButton;
 class QStatusBar;
 class QTimer;
+class TCaptureSpool;
 class TTaskForm;
 
 class TRunAnlForm : public QDialog {
@@ -44,6 +50,10 @@ public:
   QComboBox* TriggerCombo = nullptr;
   QGroupBox* ChannelsGroup = nullptr;
   QCheckBox* ChannelBoxes[16] = {};
+  QLabel* BufferCaption = nullptr;
+  QCheckBox* RecordBox = nullptr;  // "Record to disk"
+  QLineEdit* RecordFileEdit = nullptr;  // the document the capture goes to
+  QPushButton* RecordBrowseBtn = nullptr;
   QPushButton* RunBtn = nullptr;
   QPushButton* OKBtn = nullptr;
   QPushButton* CancelBtn = nullptr;
@@ -59,6 +69,15 @@ public:
   double SampleFrequencyMHz = 0;
   bool HasResult = false;
   TCaptureResult Result;
+  bool ResultOnDisk = false;  // the result was recorded to disk (its buffer is empty)
+  QString RecordedFile;       // the document it was written to; empty when nothing was
+
+  // Asks where a capture recorded to disk goes, starting from Current; an
+  // empty answer keeps the field as it is. The tests answer it themselves.
+  std::function<QString(const QString& Current)> AskRecordFile;
+  // The "Record to disk" setting, which the main window keeps.
+  TRecordToDisk RecordToDisk() const;
+  void SetRecordToDisk(const TRecordToDisk& Setting);
 
   // Bit i set when box Ch<i> is ticked, whether it is enabled or not.
   uint16_t ChannelMask() const;
@@ -103,6 +122,8 @@ private:
   void ModeChanged(int Index);
   void ClockChanged();
   void EnableChannels();
+  void RecordChanged();
+  void ChooseRecordFile();
   void TimerTick();
   void ScanTick();
   void SetRunning(bool Now);
@@ -118,6 +139,9 @@ private:
   std::shared_ptr<TScanState> Scan;
   QTimer* ScanTimer = nullptr;
   QString ScanNote;  // the samples panel's text before the scan
+  std::unique_ptr<TCaptureSpool> Spool;  // declared before Job, which uses it
+  bool SpoolWritten = false;
+  uint64_t StreamLimit = UINT64_MAX;
   std::unique_ptr<TCaptureJob> Job;
   TCaptureSettings JobSettings;
   bool CheckingBuffer = false;

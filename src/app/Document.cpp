@@ -648,6 +648,7 @@ double TDocument::DecodingProgress() const {
 
 void TDocument::FinishLoading() {
   Traces.ResolveAllSources();
+  StateList.ResolveStored();
   KeepCurrentRow();
   DecodeBuses();
   Traces.EndTime = Traces.ComputeEndTime();

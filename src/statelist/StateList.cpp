@@ -341,11 +341,7 @@ std::string TStateList::ExportText() {
   return text;
 }
 
-void TStateList::AfterLoad() {
-  if (RangeMode == rmSelected) {
-    // The listed range was the selection when the document was saved.
-    Traces.SelectAll(std::min(RangeBegin, RangeEnd), std::max(RangeBegin, RangeEnd));
-  }
+void TStateList::ResolveStored() {
   // Resolved in every mode, so a later save writes the cursors back as they were read.
   if (!FromCursor) FromCursor = Cursors.At(StoredFromIndex);
   if (!ToCursor) ToCursor = Cursors.At(StoredToIndex);
@@ -354,6 +350,14 @@ void TStateList::AfterLoad() {
     const int32_t i = c->StoredTraceIndex;
     c->TraceId = i >= 0 && i < Traces.Count() ? Traces[i]->Id : 0;
   }
+}
+
+void TStateList::AfterLoad() {
+  if (RangeMode == rmSelected) {
+    // The listed range was the selection when the document was saved.
+    Traces.SelectAll(std::min(RangeBegin, RangeEnd), std::max(RangeBegin, RangeEnd));
+  }
+  ResolveStored();
   BuildRows();
   SelRow = -1;
   BuildHeader();

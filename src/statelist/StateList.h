@@ -108,6 +108,9 @@ public:
   std::vector<std::string> WriteText();
   // The lines of WriteText joined, each ended by CR LF.
   std::string ExportText();
+  // The cursors and traces read as positions become the ones they name; a
+  // list shown before (while buses decode) must not drop those columns.
+  void ResolveStored();
   // After a document was read: stored cursor and trace numbers become references.
   void AfterLoad();
 

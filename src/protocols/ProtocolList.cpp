@@ -44,13 +44,23 @@ void TProtocolList::Build() {
   Items.clear();
   for (const TProtInfo& info : ProtocolTable())
     if (auto p = CreateFromInfo(info)) Items.push_back(std::move(p));
+  LibraryLater = true;
+}
+
+const std::vector<std::unique_ptr<TProtocol>>& TProtocolList::All() const {
   // The decoder library's, after a group entry of their own.
-  for (const TProtInfo& info : SrdProtocolTable())
-    if (auto p = CreateFromInfo(info)) Items.push_back(std::move(p));
+  if (LibraryLater)
+    std::call_once(LibraryAdded, [this] {
+      for (const TProtInfo& info : SrdProtocolTable())
+        if (auto p = CreateFromInfo(info)) Items.push_back(std::move(p));
+    });
+  return Items;
 }
 
 bool TProtocolList::FindByName(const std::string& Name, TProtocol*& Entry) const {
-  for (const auto& p : Items)
+  // Only the library's names wait for the library.
+  const bool library = Name.rfind(kSrdPrefix, 0) == 0;
+  for (const auto& p : library ? All() : Items)
     if (p->Name == Name) {
       Entry = p.get();
       return true;

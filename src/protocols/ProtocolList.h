@@ -4,6 +4,7 @@
 // prototype makes the decoder of a bus.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ public:
   // characters of the Name; none for an unknown prefix.
   static std::unique_ptr<TProtocol> CreateFromInfo(const TProtInfo& Info);
 
-  // Builds the prototypes from the registry table.
+  // Builds the prototypes from the registry table. The decoder library's
+  // rows follow when first needed (a listing, or a name of theirs): loading
+  // the library takes longer than decoding most captures.
   void Build();
   void Add(std::unique_ptr<TProtocol> Prototype) { Items.push_back(std::move(Prototype)); }
 
@@ -31,13 +34,16 @@ public:
   bool FindByName(const std::string& Name, TProtocol*& Entry) const;
   TProtocol* FindByName(const std::string& Name) const;
 
-  int Count() const { return static_cast<int>(Items.size()); }
-  TProtocol* operator[](int Index) const { return Items[Index].get(); }
-  auto begin() const { return Items.begin(); }
-  auto end() const { return Items.end(); }
+  int Count() const { return static_cast<int>(All().size()); }
+  TProtocol* operator[](int Index) const { return All()[Index].get(); }
+  auto begin() const { return All().begin(); }
+  auto end() const { return All().end(); }
 
 private:
-  std::vector<std::unique_ptr<TProtocol>> Items;
+  const std::vector<std::unique_ptr<TProtocol>>& All() const;
+  mutable std::vector<std::unique_ptr<TProtocol>> Items;
+  bool LibraryLater = false;
+  mutable std::once_flag LibraryAdded;
 };
 
 // The process-wide registry, built on first use.

@@ -11,6 +11,7 @@
 #endif
 
 #include "app/Document.h"
+#include "FileSizeLimit.h"
 #include "capture/CaptureJob.h"
 #include "capture/CaptureSpool.h"
 #include "capture/SimulatedDevice.h"
@@ -206,28 +207,6 @@ TEST_F(StreamedCapture, EndsWhereASignalIsFull) {
   for (int i = 0; i < docs.Pages[0]->Traces.Count(); ++i) EXPECT_LE(docs.Pages[0]->Traces[i]->Data->RunCount(), 40);
 }
 
-#ifndef _WIN32
-// Lowers the largest file this process may write; a write past it fails
-// (instead of ending the process) while the object lives.
-class TFileSizeLimit {
-public:
-  explicit TFileSizeLimit(rlim_t Limit) {
-    getrlimit(RLIMIT_FSIZE, &Old);
-    rlimit limit = Old;
-    limit.rlim_cur = Limit;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    Previous = std::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &Old);
-    std::signal(SIGXFSZ, Previous);
-  }
-
-private:
-  rlimit Old{};
-  void (*Previous)(int) = nullptr;
-};
-#endif
 
 // A spool that cannot be made or written ends the capture with a message
 // that names the file and why, and leaves no file of its own behind: not a

@@ -10,6 +10,7 @@
 #endif
 
 #include "app/Document.h"
+#include "FileSizeLimit.h"
 #include "file/DocumentFile.h"
 #include "file/PageRecords.h"
 #include "file/ReplaceFile.h"
@@ -513,28 +514,6 @@ TEST(DocumentFile, SaveReplacesOnlyWhenComplete) {
   fs::remove_all(dir);
 }
 
-#ifndef _WIN32
-// The file system refuses every byte past Limit, as a full disk does. The
-// signal that would end the process is ignored, so the write fails instead.
-class TFileSizeLimit {
-public:
-  explicit TFileSizeLimit(rlim_t Limit) {
-    getrlimit(RLIMIT_FSIZE, &Old);
-    rlimit limit = Old;
-    limit.rlim_cur = Limit;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    Previous = std::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &Old);
-    std::signal(SIGXFSZ, Previous);
-  }
-
-private:
-  rlimit Old{};
-  void (*Previous)(int) = nullptr;
-};
-#endif
 
 std::string FileBytes(const fs::path& Path) {
   std::ifstream in(Path, std::ios::binary);

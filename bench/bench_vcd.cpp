@@ -13,7 +13,6 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <streambuf>
 
 #include "app/Document.h"
 #include "file/VcdFile.h"
@@ -100,15 +99,6 @@ const std::string& DumpFile() {
   return path;
 }
 
-// Reads a string in place, without the copy an istringstream makes.
-class TMemoryBuffer : public std::streambuf {
-public:
-  explicit TMemoryBuffer(const std::string& Text) {
-    char* p = const_cast<char*>(Text.data());
-    setg(p, p, p + Text.size());
-  }
-};
-
 size_t RunCount(const TDocument& Doc) {
   size_t runs = 0;
   for (int i = 0; i < Doc.Traces.Count(); ++i) runs += Doc.Traces[i]->Data->RunEnds.size();
@@ -119,11 +109,9 @@ void BM_VcdRead(benchmark::State& State) {
   const std::string& text = Dump();
   size_t runs = 0;
   for (auto _ : State) {
-    TMemoryBuffer buffer(text);
-    std::istream in(&buffer);
     TDocument doc;
     std::string warnings;
-    const std::string error = ReadVcd(in, doc, warnings);
+    const std::string error = ReadVcd(text, doc, warnings);
     if (!error.empty()) State.SkipWithError(error.c_str());
     runs = RunCount(doc);
   }
@@ -135,11 +123,9 @@ BENCHMARK(BM_VcdRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VcdWrite(benchmark::State& State) {
   const std::string& text = Dump();
-  TMemoryBuffer buffer(text);
-  std::istream in(&buffer);
   TDocument doc;
   std::string warnings;
-  ReadVcd(in, doc, warnings);
+  ReadVcd(text, doc, warnings);
   size_t bytes = 0;
   for (auto _ : State) {
     std::ostringstream out;

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/Document.h"
@@ -191,6 +194,162 @@ private:
   std::array<TWaveFormData*, kSrMaxProbes> Probes{};
 };
 
+using TMember = std::pair<std::string, zip_stat_t>;
+
+// Room for bytes about to be overwritten, so not cleared first.
+struct TBytes {
+  std::unique_ptr<uint8_t[]> Data;
+  size_t Size = 0, Room = 0;
+
+  void Resize(size_t N) {
+    if (N > Room) {
+      Data = std::make_unique_for_overwrite<uint8_t[]>(N);
+      Room = N;
+    }
+    Size = N;
+  }
+};
+
+// Reads a member into Buffer, handing its samples to Sink (false: stop) in
+// whole samples each time the buffer is full and at the end; so a buffer of
+// the member's size holds it whole. Returns "" or the error, naming the
+// member; what was read before the error has been handed on.
+template <class TSink>
+std::string ReadMember(zip_t* Zip, const std::string& Name, const zip_stat_t& St, unsigned UnitSize, TBytes& Buffer,
+                       TSink&& Sink) {
+  TZipFilePtr file(zip_fopen_index(Zip, St.index, 0));
+  if (!file) return Name + ": cannot be read (" + zip_strerror(Zip) + ")";
+  uint64_t left = St.size;
+  size_t have = 0;
+  auto handOn = [&] { return Sink(Buffer.Data.get(), have / UnitSize * UnitSize); };
+  while (left > 0) {
+    if (have == Buffer.Size) {
+      if (!handOn()) return {};
+      // A sample split between two reads starts the buffer again.
+      const size_t whole = have / UnitSize * UnitSize;
+      std::memmove(Buffer.Data.get(), Buffer.Data.get() + whole, have - whole);
+      have -= whole;
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(Buffer.Size - have, left));
+    const zip_int64_t n = zip_fread(file.get(), Buffer.Data.get() + have, want);
+    if (n <= 0) {
+      if (!handOn()) return {};
+      if (n == 0) return Name + ": holds fewer bytes than it states";
+      return Name + ": damaged (" + zip_file_strerror(file.get()) + ")";
+    }
+    left -= static_cast<uint64_t>(n);
+    have += static_cast<size_t>(n);
+  }
+  if (!handOn()) return {};
+  // The CRC is checked once the stated size is read; a further read reports a mismatch.
+  char extra;
+  if (zip_fread(file.get(), &extra, 1) < 0) return Name + ": damaged (" + zip_file_strerror(file.get()) + ")";
+  return {};
+}
+
+// A member's samples as far as they could be read, and the error that stopped them.
+struct TInflated {
+  TBytes Bytes;
+  size_t Length = 0;
+  std::string Error;
+  bool Done = false;
+};
+
+// Inflates the members of up to Largest bytes on one thread per core, each
+// thread with its own handle on the archive, up to four times Largest bytes
+// ahead of the member taken next.
+class TMemberInflater {
+public:
+  TMemberInflater(const std::string& Path, const std::vector<TMember>& Members, unsigned UnitSize, uint64_t Largest)
+      : Path(Path), Members(Members), UnitSize(UnitSize), Largest(Largest),
+        Budget(Largest > UINT64_MAX / 4 ? UINT64_MAX : 4 * Largest), Results(Members.size()) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned t = 0; t < cores && t < Members.size(); ++t) Threads.emplace_back([this] { Work(); });
+  }
+  ~TMemberInflater() {
+    {
+      std::lock_guard lock(Lock);
+      Stop = true;
+    }
+    Changed.notify_all();
+    for (std::thread& t : Threads) t.join();
+  }
+
+  // Member M once it is inflated; each is taken once, in order.
+  TInflated Take(size_t M) {
+    std::unique_lock lock(Lock);
+    Changed.wait(lock, [&] { return Results[M].Done; });
+    TInflated result = std::move(Results[M]);
+    Ahead -= Members[M].second.size;
+    lock.unlock();
+    Changed.notify_all();
+    return result;
+  }
+
+  // A member's bytes, used: the next member is inflated into them.
+  void GiveBack(TBytes&& Bytes) {
+    std::lock_guard lock(Lock);
+    Spare.push_back(std::move(Bytes));
+  }
+
+private:
+  void Work() {
+    int code = 0;
+    TZipPtr zip(zip_open(Path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    for (;;) {
+      size_t m;
+      TInflated result;
+      {
+        std::unique_lock lock(Lock);
+        // With nothing ahead any member is given out, so the one taken next always is.
+        Changed.wait(lock, [&] {
+          while (Next < Members.size() && Members[Next].second.size > Largest) ++Next;
+          return Stop || Next == Members.size() || Ahead == 0 || Ahead + Members[Next].second.size <= Budget;
+        });
+        if (Stop || Next == Members.size()) return;
+        m = Next++;
+        Ahead += Members[m].second.size;
+        if (!Spare.empty()) {
+          result.Bytes = std::move(Spare.back());
+          Spare.pop_back();
+        }
+      }
+      const auto& [name, st] = Members[m];
+      if (!zip) {
+        zip_error_t err;
+        zip_error_init_with_code(&err, code);
+        result.Error = name + ": cannot be read (" + zip_error_strerror(&err) + ")";
+        zip_error_fini(&err);
+      } else {
+        result.Bytes.Resize(static_cast<size_t>(st.size));
+        result.Error = ReadMember(zip.get(), name, st, UnitSize, result.Bytes, [&](const uint8_t*, size_t Bytes) {
+          result.Length = Bytes;
+          return true;
+        });
+      }
+      result.Done = true;
+      {
+        std::lock_guard lock(Lock);
+        Results[m] = std::move(result);
+      }
+      Changed.notify_all();
+    }
+  }
+
+  const std::string& Path;
+  const std::vector<TMember>& Members;
+  unsigned UnitSize;
+  uint64_t Largest, Budget;
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::vector<TInflated> Results;
+  std::vector<TBytes> Spare;
+  size_t Next = 0;     // the member to give out next
+  uint64_t Ahead = 0;  // the bytes given out and not yet taken
+  bool Stop = false;
+  std::vector<std::thread> Threads;
+};
+
 }  // namespace
 
 bool ParseSampleRate(const std::string& Input, uint64_t& Hz) {
@@ -314,7 +473,7 @@ std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& War
   if (capture.empty() || capture.size() > 200) return "metadata: bad capturefile";
 
   // The sample members and their stated sizes, checked before a byte is read.
-  std::vector<std::pair<std::string, zip_stat_t>> members;
+  std::vector<TMember> members;
   uint64_t total = 0;
   for (int n = 1;; ++n) {
     std::string name = capture + "-" + std::to_string(n);
@@ -347,29 +506,29 @@ std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& War
     builder.SetProbe(static_cast<int>(bit - 1), trace->Data);
   }
 
-  const size_t chunkSamples = (size_t{1} << 20) / unitSize;
-  std::vector<uint8_t> buffer(chunkSamples * unitSize);
-  for (const auto& [name, st] : members) {
-    TZipFilePtr file(zip_fopen_index(zip.get(), st.index, 0));
-    if (!file) return name + ": cannot be read (" + zip_strerror(zip.get()) + ")";
-    uint64_t left = st.size;
-    size_t carry = 0;  // bytes of a sample split between two reads
-    while (left > 0) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size() - carry, left));
-      const zip_int64_t n = zip_fread(file.get(), buffer.data() + carry, want);
-      if (n < 0) return name + ": damaged (" + zip_file_strerror(file.get()) + ")";
-      if (n == 0) return name + ": holds fewer bytes than it states";
-      left -= static_cast<uint64_t>(n);
-      const size_t have = carry + static_cast<size_t>(n);
-      const size_t whole = have / unitSize;
-      if (!builder.Feed(buffer.data(), whole))
-        return name + ": more than " + std::to_string(Limits.MaxRuns) + " level changes";
-      carry = have - whole * unitSize;
-      if (carry) std::memmove(buffer.data(), buffer.data() + whole * unitSize, carry);
+  std::string readError;
+  auto toRuns = [&](const std::string& Name, const uint8_t* Data, size_t Bytes) {
+    if (builder.Feed(Data, Bytes / unitSize)) return true;
+    readError = Name + ": more than " + std::to_string(Limits.MaxRuns) + " level changes";
+    return false;
+  };
+  TMemberInflater inflater(Path, members, static_cast<unsigned>(unitSize), Limits.MaxHeldMember);
+  TBytes block;
+  for (size_t m = 0; m < members.size(); ++m) {
+    const auto& [name, st] = members[m];
+    std::string error;
+    if (st.size <= Limits.MaxHeldMember) {
+      TInflated member = inflater.Take(m);
+      toRuns(name, member.Bytes.Data.get(), member.Length);
+      error = member.Error;
+      inflater.GiveBack(std::move(member.Bytes));
+    } else {
+      block.Resize((size_t{1} << 20) / unitSize * unitSize);
+      error = ReadMember(zip.get(), name, st, static_cast<unsigned>(unitSize), block,
+                         [&](const uint8_t* Data, size_t Bytes) { return toRuns(name, Data, Bytes); });
     }
-    // The CRC is checked once the stated size is read; a further read reports a mismatch.
-    char extra;
-    if (zip_fread(file.get(), &extra, 1) < 0) return name + ": damaged (" + zip_file_strerror(file.get()) + ")";
+    if (!readError.empty()) return readError;
+    if (!error.empty()) return error;
   }
   builder.Finish();
   Doc.Traces.SampleRate = rate;

@@ -21,7 +21,7 @@ class TDocument;
 
 // How reading shares out the work; tests make the pieces small.
 struct TVcdReadOptions {
-  size_t PieceBytes = size_t{4} << 20;  // the body is cut at the first time line past each such stretch
+  size_t PieceBytes = size_t{1} << 20;  // the body is cut at the first time line past each such stretch
   unsigned Threads = 0;                 // 0: one per core
 };
 

@@ -136,19 +136,27 @@ struct TPart {
   uint8_t FirstLevel() const { return static_cast<uint8_t>(Level ^ (Ends.size() & 1)); }
 };
 
+// The change of Set that is not the usual one: in the part's first instant,
+// or a second change in the instant of its last run end.
+void SetAgain(TPart& Part, int64_t Now) {
+  auto& ends = Part.Ends;
+  if (!ends.empty())
+    ends.pop_back();  // the change before is taken back
+  else if (Part.Level == kUntouched)
+    Part.FirstTime = Now;
+  else if (Part.FirstTime != Now)
+    ends.push_back(Now - 1);
+  // else still the first instant: its last value is the one that counts
+}
+
 // A change at Now to Level: the run in progress ends at Now - 1. A second
 // change at the same instant takes back the first.
 inline void Set(TPart& Part, uint8_t Level, int64_t Now) {
   if (Part.Level == Level) return;
-  auto& ends = Part.Ends;
-  if (ends.empty() && (Part.Level == kUntouched || Part.FirstTime == Now)) {
-    // Still the first instant: its last value is the one that counts.
-    if (Part.Level == kUntouched) Part.FirstTime = Now;
-  } else if (!ends.empty() && ends.back() + 1 == Now) {
-    ends.pop_back();
-  } else {
-    ends.push_back(Now - 1);
-  }
+  if (!Part.Ends.empty() && Part.Ends.back() + 1 != Now)
+    Part.Ends.push_back(Now - 1);
+  else
+    SetAgain(Part, Now);
   Part.Level = Level;
 }
 
@@ -363,6 +371,9 @@ private:
   int CodeIndex(std::string_view Id) const {
     if (Id.size() == 1 && Short(Id[0])) return Table1[Id[0] - 33];
     if (Id.size() == 2 && Short(Id[0]) && Short(Id[1])) return Table2[(Id[0] - 33) * 94 + (Id[1] - 33)];
+    return LongCodeIndex(Id);
+  }
+  int LongCodeIndex(std::string_view Id) const {
     if (LongCodes.empty()) return -1;
     auto it = LongCodes.find(std::string(Id));
     return it == LongCodes.end() ? -1 : it->second;
@@ -495,7 +506,7 @@ private:
     Value &= given;
     Unknown = (Unknown & given) | (padUnknown ? all & ~given : 0);
     const uint64_t known = all & ~Unknown;
-    Held += std::popcount(Unknown & all) * static_cast<int64_t>(Code.Bits.size() / static_cast<size_t>(width));
+    if (Unknown) Held += std::popcount(Unknown & all) * static_cast<int64_t>(Code.Bits.size() / static_cast<size_t>(width));
     uint64_t changed = ((Word ^ Value) | ~Known) & known;
     Word = (Word & ~known) | (Value & known);
     Known |= known;

@@ -49,9 +49,11 @@ TRead ReadWith(const std::string& Text, const TVcdReadOptions& Options) {
 
 // Reads Text whole on one thread, and again cut into pieces of a few bytes
 // (every time line a cut, then every few lines) read on three threads: the
-// pieces must join to the same document and the same error.
+// pieces must join to the same document and the same error. (Without
+// $enddefinitions there is no body to cut.)
 TRead Read(const std::string& Text) {
   TRead whole = ReadWith(Text, {SIZE_MAX, 1});
+  if (Text.find("$enddefinitions") == std::string::npos) return whole;
   const std::string expected = Outcome(whole);
   for (const size_t bytes : {1, 7, 64}) {
     SCOPED_TRACE("pieces of " + std::to_string(bytes) + " bytes");
@@ -272,14 +274,15 @@ TEST(VcdRead, RandomDumpsJoinToTheWholeReading) {
   }
 }
 
-// A long dump: a comment of 1.5 MB, 200,000 instants, and an error in its last line.
+// A long dump read as files are, in pieces of a megabyte on all cores: a
+// comment of 1.5 MB, 200,000 instants, and an error in its last line.
 TEST(VcdRead, LongInput) {
   std::string text = std::string(kHead) + "$comment " + std::string(1'500'000, ' ') + "$end\n";
   for (int t = 1; t <= 200'000; ++t) text += "#" + std::to_string(t) + "\n" + (t % 2 ? "1!" : "0!") + "\n";
   text += "#200001\n#0\n";
-  TRead r = Read(text);
+  TRead r = ReadWith(text, {});
   EXPECT_EQ(r.Error, "VCD line " + std::to_string(5 + 2 * 200'000 + 1) + ": time '#0' goes back");
-  r = Read(text.substr(0, text.size() - 3));
+  r = ReadWith(text.substr(0, text.size() - 3), {});
   ASSERT_EQ(r.Error, "");
   const auto& runs = r.Doc->Traces[0]->Data->RunEnds;
   ASSERT_EQ(runs.size(), 200'001u);

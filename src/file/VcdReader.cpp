@@ -74,6 +74,7 @@ public:
   }
 
   const char* Position() const { return P; }
+  void Skip(size_t Bytes) { P += Bytes; }
 
 private:
   const char* P;
@@ -532,15 +533,21 @@ private:
     std::string error;
     TTokens tokens(Piece.Begin, Piece.End, Text.data() + Text.size());
     std::string_view t;
-    while (tokens.Next(t)) {
-      const char c = t[0];
-      if (Carry.Kind == TCarry::ckNone && (c == '0' || c == '1') && t.size() == 2) {
-        // The most common line: a one-bit change of a one-character identifier.
-        if (const int index = CodeIndex(t.substr(1)); index >= 0 && Single[static_cast<size_t>(index)] >= 0) {
-          Set(parts[static_cast<size_t>(Single[static_cast<size_t>(index)])], c == '1', Now);
-          continue;
+    for (;;) {
+      // The commonest line, a one-bit change of a one-character identifier
+      // ("1!"), is taken without the tokenizer.
+      if (const char* p = tokens.Position(); Piece.End - p >= 4 && p[0] == '\n' && (p[1] == '0' || p[1] == '1') &&
+                                             Short(p[2]) && IsSpace(p[3]) && Carry.Kind == TCarry::ckNone) {
+        if (const int index = Table1[static_cast<size_t>(p[2] - 33)]; index >= 0) {
+          if (const int32_t signal = Single[static_cast<size_t>(index)]; signal >= 0) {
+            Set(parts[static_cast<size_t>(signal)], p[1] == '1', Now);
+            tokens.Skip(3);
+            continue;
+          }
         }
       }
+      if (!tokens.Next(t)) break;
+      const char c = t[0];
       if (Carry.Kind != TCarry::ckNone) {
         // The identifier of the value before, or a word of a comment.
         if (Carry.Kind == TCarry::ckComment) {

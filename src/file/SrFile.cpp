@@ -515,7 +515,8 @@ std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& War
   TMemberInflater inflater(Path, members, static_cast<unsigned>(unitSize), Limits.MaxHeldMember);
   TBytes block;
   for (size_t m = 0; m < members.size(); ++m) {
-    const auto& [name, st] = members[m];
+    const std::string& name = members[m].first;
+    const zip_stat_t& st = members[m].second;
     std::string error;
     if (st.size <= Limits.MaxHeldMember) {
       TInflated member = inflater.Take(m);

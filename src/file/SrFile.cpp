@@ -7,6 +7,7 @@
 #include <bit>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -196,42 +197,38 @@ private:
 
 using TMember = std::pair<std::string, zip_stat_t>;
 
-// Room for bytes about to be overwritten, so not cleared first.
+// Room for bytes about to be overwritten, so not cleared first; none without Data.
 struct TBytes {
   std::unique_ptr<uint8_t[]> Data;
-  size_t Size = 0, Room = 0;
-
-  void Resize(size_t N) {
-    if (N > Room) {
-      Data = std::make_unique_for_overwrite<uint8_t[]>(N);
-      Room = N;
-    }
-    Size = N;
-  }
+  size_t Size = 0;
 };
 
-// Reads a member into Buffer, handing its samples to Sink (false: stop) in
-// whole samples each time the buffer is full and at the end; so a buffer of
-// the member's size holds it whole. Returns "" or the error, naming the
-// member; what was read before the error has been handed on.
-template <class TSink>
-std::string ReadMember(zip_t* Zip, const std::string& Name, const zip_stat_t& St, unsigned UnitSize, TBytes& Buffer,
-                       TSink&& Sink) {
+// Reads a member into blocks, handing each to Emit(Block, Bytes) with the
+// whole samples it holds once it is full and at the end; Emit gives back the
+// block to fill next, or an empty one to stop. Returns "" or the error, naming
+// the member; what was read before the error has been handed on.
+template <class TEmit>
+std::string ReadMember(zip_t* Zip, const std::string& Name, const zip_stat_t& St, unsigned UnitSize, TBytes& Block,
+                       TEmit&& Emit) {
   TZipFilePtr file(zip_fopen_index(Zip, St.index, 0));
   if (!file) return Name + ": cannot be read (" + zip_strerror(Zip) + ")";
   uint64_t left = St.size;
   size_t have = 0;
-  auto handOn = [&] { return Sink(Buffer.Data.get(), have / UnitSize * UnitSize); };
+  auto handOn = [&] {
+    // A sample split between two reads starts the next block.
+    const size_t whole = have / UnitSize * UnitSize;
+    uint8_t part[8];
+    std::memcpy(part, Block.Data.get() + whole, have - whole);
+    Block = Emit(std::move(Block), whole);
+    if (!Block.Data) return false;
+    std::memcpy(Block.Data.get(), part, have - whole);
+    have -= whole;
+    return true;
+  };
   while (left > 0) {
-    if (have == Buffer.Size) {
-      if (!handOn()) return {};
-      // A sample split between two reads starts the buffer again.
-      const size_t whole = have / UnitSize * UnitSize;
-      std::memmove(Buffer.Data.get(), Buffer.Data.get() + whole, have - whole);
-      have -= whole;
-    }
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(Buffer.Size - have, left));
-    const zip_int64_t n = zip_fread(file.get(), Buffer.Data.get() + have, want);
+    if (have == Block.Size && !handOn()) return {};
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(Block.Size - have, left));
+    const zip_int64_t n = zip_fread(file.get(), Block.Data.get() + have, want);
     if (n <= 0) {
       if (!handOn()) return {};
       if (n == 0) return Name + ": holds fewer bytes than it states";
@@ -247,22 +244,19 @@ std::string ReadMember(zip_t* Zip, const std::string& Name, const zip_stat_t& St
   return {};
 }
 
-// A member's samples as far as they could be read, and the error that stopped them.
-struct TInflated {
-  TBytes Bytes;
-  size_t Length = 0;
-  std::string Error;
-  bool Done = false;
-};
-
-// Inflates the members of up to Largest bytes on one thread per core, each
-// thread with its own handle on the archive, up to four times Largest bytes
-// ahead of the member taken next.
+// Inflates the members side by side, one thread per core, each thread with its
+// own handle on the archive, into blocks that the reader takes member by
+// member in order. Blocks are used again once taken; those of the members
+// after the one being taken fill at most kAhead bytes, and that one's at most
+// a few blocks.
 class TMemberInflater {
 public:
-  TMemberInflater(const std::string& Path, const std::vector<TMember>& Members, unsigned UnitSize, uint64_t Largest)
-      : Path(Path), Members(Members), UnitSize(UnitSize), Largest(Largest),
-        Budget(Largest > UINT64_MAX / 4 ? UINT64_MAX : 4 * Largest), Results(Members.size()) {
+  static constexpr size_t kBlock = size_t{1} << 20;
+  static constexpr size_t kAhead = size_t{8} << 20;
+  static constexpr size_t kHeadBlocks = 4;
+
+  TMemberInflater(const std::string& Path, const std::vector<TMember>& Members, unsigned UnitSize)
+      : Path(Path), Members(Members), UnitSize(UnitSize), States(Members.size()) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned t = 0; t < cores && t < Members.size(); ++t) Threads.emplace_back([this] { Work(); });
   }
@@ -275,62 +269,88 @@ public:
     for (std::thread& t : Threads) t.join();
   }
 
-  // Member M once it is inflated; each is taken once, in order.
-  TInflated Take(size_t M) {
+  // The next block of member M into Block (whose bytes are used again), with
+  // the length of its samples; false at the member's end, where Error(M)
+  // says what ended it early.
+  bool Next(size_t M, TBytes& Block, size_t& Bytes) {
     std::unique_lock lock(Lock);
-    Changed.wait(lock, [&] { return Results[M].Done; });
-    TInflated result = std::move(Results[M]);
-    Ahead -= Members[M].second.size;
-    lock.unlock();
+    if (Block.Data) Spare.push_back(std::move(Block));
+    Head = M;
     Changed.notify_all();
-    return result;
+    TState& state = States[M];
+    Changed.wait(lock, [&] { return !state.Blocks.empty() || state.Done; });
+    if (state.Blocks.empty()) return false;
+    Block = std::move(state.Blocks.front().first);
+    Bytes = state.Blocks.front().second;
+    state.Blocks.pop_front();
+    Queued -= Block.Size;
+    Changed.notify_all();
+    return true;
   }
-
-  // A member's bytes, used: the next member is inflated into them.
-  void GiveBack(TBytes&& Bytes) {
+  std::string Error(size_t M) {
     std::lock_guard lock(Lock);
-    Spare.push_back(std::move(Bytes));
+    return States[M].Error;
   }
 
 private:
+  struct TState {
+    std::deque<std::pair<TBytes, size_t>> Blocks;
+    bool Done = false;
+    std::string Error;
+  };
+
+  TBytes NewBlock() {
+    TBytes block;
+    if (!Spare.empty()) {
+      block = std::move(Spare.back());
+      Spare.pop_back();
+    } else {
+      block.Size = kBlock / UnitSize * UnitSize;
+      block.Data = std::make_unique_for_overwrite<uint8_t[]>(block.Size);
+    }
+    return block;
+  }
+
+  // Queues a block of member M and gives the next to fill, or none once reading stops.
+  TBytes Emit(size_t M, TBytes&& Block, size_t Bytes) {
+    std::unique_lock lock(Lock);
+    // The member being taken waits only for its own blocks to be taken, the
+    // others for room: so the reader always gets on.
+    Changed.wait(lock, [&] { return Stop || (M == Head ? States[M].Blocks.size() < kHeadBlocks : Queued < kAhead); });
+    if (Stop) return {};
+    Queued += Block.Size;
+    States[M].Blocks.emplace_back(std::move(Block), Bytes);
+    Changed.notify_all();
+    return NewBlock();
+  }
+
   void Work() {
     int code = 0;
     TZipPtr zip(zip_open(Path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    TBytes block;
     for (;;) {
       size_t m;
-      TInflated result;
       {
-        std::unique_lock lock(Lock);
-        // With nothing ahead any member is given out, so the one taken next always is.
-        Changed.wait(lock, [&] {
-          while (Next < Members.size() && Members[Next].second.size > Largest) ++Next;
-          return Stop || Next == Members.size() || Ahead == 0 || Ahead + Members[Next].second.size <= Budget;
-        });
-        if (Stop || Next == Members.size()) return;
-        m = Next++;
-        Ahead += Members[m].second.size;
-        if (!Spare.empty()) {
-          result.Bytes = std::move(Spare.back());
-          Spare.pop_back();
-        }
+        std::lock_guard lock(Lock);
+        if (Stop || NextMember == Members.size()) return;
+        m = NextMember++;
+        if (!block.Data) block = NewBlock();
       }
       const auto& [name, st] = Members[m];
+      std::string error;
       if (!zip) {
         zip_error_t err;
         zip_error_init_with_code(&err, code);
-        result.Error = name + ": cannot be read (" + zip_error_strerror(&err) + ")";
+        error = name + ": cannot be read (" + zip_error_strerror(&err) + ")";
         zip_error_fini(&err);
       } else {
-        result.Bytes.Resize(static_cast<size_t>(st.size));
-        result.Error = ReadMember(zip.get(), name, st, UnitSize, result.Bytes, [&](const uint8_t*, size_t Bytes) {
-          result.Length = Bytes;
-          return true;
-        });
+        error = ReadMember(zip.get(), name, st, UnitSize, block,
+                           [&](TBytes&& Full, size_t Bytes) { return Emit(m, std::move(Full), Bytes); });
       }
-      result.Done = true;
       {
         std::lock_guard lock(Lock);
-        Results[m] = std::move(result);
+        States[m].Done = true;
+        States[m].Error = std::move(error);
       }
       Changed.notify_all();
     }
@@ -339,13 +359,13 @@ private:
   const std::string& Path;
   const std::vector<TMember>& Members;
   unsigned UnitSize;
-  uint64_t Largest, Budget;
   std::mutex Lock;
   std::condition_variable Changed;
-  std::vector<TInflated> Results;
+  std::vector<TState> States;
   std::vector<TBytes> Spare;
-  size_t Next = 0;     // the member to give out next
-  uint64_t Ahead = 0;  // the bytes given out and not yet taken
+  size_t NextMember = 0;   // the member to inflate next
+  size_t Head = 0;    // the member being taken
+  size_t Queued = 0;  // the bytes of the blocks not taken yet
   bool Stop = false;
   std::vector<std::thread> Threads;
 };
@@ -506,30 +526,14 @@ std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& War
     builder.SetProbe(static_cast<int>(bit - 1), trace->Data);
   }
 
-  std::string readError;
-  auto toRuns = [&](const std::string& Name, const uint8_t* Data, size_t Bytes) {
-    if (builder.Feed(Data, Bytes / unitSize)) return true;
-    readError = Name + ": more than " + std::to_string(Limits.MaxRuns) + " level changes";
-    return false;
-  };
-  TMemberInflater inflater(Path, members, static_cast<unsigned>(unitSize), Limits.MaxHeldMember);
+  TMemberInflater inflater(Path, members, static_cast<unsigned>(unitSize));
   TBytes block;
+  size_t bytes = 0;
   for (size_t m = 0; m < members.size(); ++m) {
-    const std::string& name = members[m].first;
-    const zip_stat_t& st = members[m].second;
-    std::string error;
-    if (st.size <= Limits.MaxHeldMember) {
-      TInflated member = inflater.Take(m);
-      toRuns(name, member.Bytes.Data.get(), member.Length);
-      error = member.Error;
-      inflater.GiveBack(std::move(member.Bytes));
-    } else {
-      block.Resize((size_t{1} << 20) / unitSize * unitSize);
-      error = ReadMember(zip.get(), name, st, static_cast<unsigned>(unitSize), block,
-                         [&](const uint8_t* Data, size_t Bytes) { return toRuns(name, Data, Bytes); });
-    }
-    if (!readError.empty()) return readError;
-    if (!error.empty()) return error;
+    while (inflater.Next(m, block, bytes))
+      if (!builder.Feed(block.Data.get(), bytes / unitSize))
+        return members[m].first + ": more than " + std::to_string(Limits.MaxRuns) + " level changes";
+    if (std::string error = inflater.Error(m); !error.empty()) return error;
   }
   builder.Finish();
   Doc.Traces.SampleRate = rate;

@@ -13,10 +13,6 @@ class TDocument;
 struct TSrLimits {
   uint64_t MaxUncompressed = uint64_t{8} << 30;  // all members together, as the archive states them
   uint64_t MaxRuns = uint64_t{1} << 28;          // run ends over all signals (8 bytes each)
-  // Members up to this size are inflated whole, side by side on all cores and
-  // up to four such sizes ahead of the runs made; a larger one (no capture
-  // program writes such) is read a block at a time.
-  uint64_t MaxHeldMember = uint64_t{64} << 20;
 };
 
 // Reads a .sr file of format version 1 or 2 into Doc (a fresh document): one

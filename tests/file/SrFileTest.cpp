@@ -252,9 +252,9 @@ TEST_F(SrFileTest, ReadRejectsDamagedAndOversizedArchives) {
   EXPECT_EQ(ReadSrFile(path, runsDoc, warnings, 0, TSrLimits{1 << 20, 10}), "logic-1-1: more than 10 level changes");
 }
 
-// Many members are inflated side by side, each whole or, past the size the
-// reader holds, a block at a time: their samples make the runs one member of
-// them all makes, and of several damaged members the first in order is told.
+// Many members are inflated side by side: their samples make the runs one
+// member of them all makes, and of several damaged members the first in order
+// is told, whichever thread met its damage first.
 TEST_F(SrFileTest, MembersReadSideBySideJoinInOrder) {
   const std::string metadata = Metadata("samplerate=1 MHz\nprobe1=A\nprobe2=B\nprobe3=C\nunitsize=1\n");
   std::string all;
@@ -270,15 +270,11 @@ TEST_F(SrFileTest, MembersReadSideBySideJoinInOrder) {
   ASSERT_EQ(ReadSrFile(MakeZip("whole.sr", {{"version", "2"}, {"metadata", metadata}, {"logic-1-1", all}}), whole,
                        warnings),
             "");
-  const std::string path = MakeZip("split.sr", split);
-  for (const uint64_t held : {uint64_t{1} << 20, uint64_t{400}, uint64_t{0}}) {
-    SCOPED_TRACE("members held up to " + std::to_string(held) + " bytes");
-    TDocument doc;
-    ASSERT_EQ(ReadSrFile(path, doc, warnings, 0, TSrLimits{uint64_t{1} << 20, 1 << 20, held}), "");
-    ASSERT_EQ(doc.Traces.Count(), 3);
-    for (int t = 0; t < 3; ++t) EXPECT_EQ(Runs(doc, t), Runs(whole, t)) << t;
-    EXPECT_EQ(doc.Traces.EndTime, whole.Traces.EndTime);
-  }
+  TDocument doc;
+  ASSERT_EQ(ReadSrFile(MakeZip("split.sr", split), doc, warnings), "");
+  ASSERT_EQ(doc.Traces.Count(), 3);
+  for (int t = 0; t < 3; ++t) EXPECT_EQ(Runs(doc, t), Runs(whole, t)) << t;
+  EXPECT_EQ(doc.Traces.EndTime, whole.Traces.EndTime);
 
   // Member m holds 500 samples of byte m << 3, no change of A, B or C, but
   // member 3 toggles A; a damaged member has one byte changed after its CRC.
@@ -311,13 +307,11 @@ TEST_F(SrFileTest, MembersReadSideBySideJoinInOrder) {
       {{9}, 10, "logic-1-3: more than 10 level changes"},
       {{2}, 10, "logic-1-2: damaged"},
   };
-  for (const auto& c : cases)
-    for (const uint64_t held : {uint64_t{1} << 20, uint64_t{0}}) {
-      SCOPED_TRACE(c.Error + ", members held up to " + std::to_string(held) + " bytes");
-      TDocument doc;
-      const std::string error = ReadSrFile(damaged(c.Damaged), doc, warnings, 0, TSrLimits{1 << 20, c.MaxRuns, held});
-      EXPECT_EQ(error.substr(0, c.Error.size()), c.Error) << error;
-    }
+  for (const auto& c : cases) {
+    TDocument damagedDoc;
+    const std::string error = ReadSrFile(damaged(c.Damaged), damagedDoc, warnings, 0, TSrLimits{1 << 20, c.MaxRuns});
+    EXPECT_EQ(error.substr(0, c.Error.size()), c.Error) << error;
+  }
 }
 
 // Writing then reading keeps every run; a line that ends early is held at its

@@ -22,8 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TSrLimits limits;
   limits.MaxUncompressed = 64 << 20;
   limits.MaxRuns = 4 << 20;
-  // Half the inputs have their larger members read a block at a time, not inflated whole on other threads.
-  if (Size % 2) limits.MaxHeldMember = 4096;
   TDocument doc;
   std::string warnings;
   if (ReadSrFile(path, doc, warnings, 0, limits).empty()) WriteSrFile(doc, out);

@@ -113,12 +113,28 @@ public:
   TRunBuilder(unsigned UnitSize, uint64_t RateHz, uint64_t MaxRuns)
       : UnitSize(UnitSize), Grid(RateHz), MaxRuns(MaxRuns) {}
 
-  void SetProbe(int Bit, TWaveFormData* Data) {
-    Probes[Bit] = Data;
+  void SetProbe(int Bit, TRunEnds* Ends) {
+    Probes[Bit] = Ends;
     Mask |= uint64_t{1} << Bit;
   }
 
   int64_t TimeOf(uint64_t Index) const { return Grid.TimeOf(Index); }
+
+  // The probes' bits of the sample at P.
+  uint64_t WordAt(const uint8_t* P) const {
+    uint64_t v = 0;
+    for (unsigned b = 0; b < UnitSize; ++b) v |= uint64_t{P[b]} << (8 * b);
+    return v & Mask;
+  }
+  // Goes on from sample Index, whose word (as WordAt gives it) is Word: the
+  // change into it, if any, is the caller's.
+  void Resume(uint64_t Index, uint64_t Word) {
+    Count = Index;
+    Previous = Word;
+  }
+  uint64_t Last() const { return Previous; }
+  uint64_t RunCount() const { return Runs; }
+  uint64_t MaxRunCount() const { return MaxRuns; }
 
   // Whole samples only; false once the run limit is passed.
   bool Feed(const uint8_t* Data, size_t Samples) {
@@ -134,15 +150,6 @@ public:
     }
   }
 
-  void Finish() {
-    if (Count == 0) return;
-    const int64_t end = TimeOf(Count) - 1;
-    for (TWaveFormData* data : Probes)
-      if (data) data->RunEnds.push_back(end);
-  }
-
-  uint64_t Samples() const { return Count; }
-
 private:
   template <unsigned U>
   static uint64_t Word(const uint8_t* P) {
@@ -157,7 +164,7 @@ private:
     if (Count == 0 && Samples > 0) {
       // A line high from the start gets the model's leading low run ending at 0.
       Previous = Word<U>(P) & Mask;
-      for (uint64_t bits = Previous; bits; bits &= bits - 1) Probes[std::countr_zero(bits)]->RunEnds.push_back(0);
+      for (uint64_t bits = Previous; bits; bits &= bits - 1) Probes[std::countr_zero(bits)]->push_back(0);
       Runs += std::popcount(Previous);
       i = 1;
     }
@@ -176,7 +183,7 @@ private:
       if (w == Previous) continue;
       skip = i + 1 < Samples;
       const int64_t end = TimeOf(Count + i) - 1;
-      for (uint64_t bits = w ^ Previous; bits; bits &= bits - 1) Probes[std::countr_zero(bits)]->RunEnds.push_back(end);
+      for (uint64_t bits = w ^ Previous; bits; bits &= bits - 1) Probes[std::countr_zero(bits)]->push_back(end);
       Runs += std::popcount(w ^ Previous);
       Previous = w;
       if (Runs > MaxRuns) return false;
@@ -192,7 +199,7 @@ private:
   uint64_t Previous = 0;
   uint64_t Count = 0;
   uint64_t Runs = 0;
-  std::array<TWaveFormData*, kSrMaxProbes> Probes{};
+  std::array<TRunEnds*, kSrMaxProbes> Probes{};
 };
 
 using TMember = std::pair<std::string, zip_stat_t>;
@@ -244,23 +251,35 @@ std::string ReadMember(zip_t* Zip, const std::string& Name, const zip_stat_t& St
   return {};
 }
 
-// Inflates the members side by side, one thread per core, each thread with its
-// own handle on the archive, into blocks that the reader takes member by
-// member in order. Blocks are used again once taken; those of the members
-// after the one being taken fill at most kAhead bytes, and that one's at most
-// a few blocks.
-class TMemberInflater {
-public:
-  static constexpr size_t kBlock = size_t{1} << 20;
-  static constexpr size_t kAhead = size_t{8} << 20;
-  static constexpr size_t kHeadBlocks = 4;
+// One member's runs, made as if the samples before it ended on its first
+// sample: the reader adds the change into it.
+struct TMemberRuns {
+  std::vector<TRunEnds> Ends = std::vector<TRunEnds>(kSrMaxProbes);  // by probe bit
+  uint64_t First = 0, Last = 0;  // the probes' bits of its first and last sample read
+  uint64_t Samples = 0, Runs = 0;
+  bool Over = false;  // it alone passed the run limit
+  std::string Error;
+  bool Done = false;
+};
 
-  TMemberInflater(const std::string& Path, const std::vector<TMember>& Members, unsigned UnitSize)
-      : Path(Path), Members(Members), UnitSize(UnitSize), States(Members.size()) {
+// Reads the members side by side, one thread per core, each thread with its
+// own handle on the archive, into their runs; the reader takes them in order.
+// Threads stay at most a few members ahead of it.
+class TMemberReader {
+public:
+  TMemberReader(const std::string& Path, const std::vector<TMember>& Members, const TRunBuilder& Builder,
+                const std::vector<int>& Bits, unsigned UnitSize)
+      : Path(Path), Members(Members), Builder(Builder), Bits(Bits), UnitSize(UnitSize), Results(Members.size()) {
+    uint64_t at = 0;
+    for (const TMember& m : Members) {
+      Offsets.push_back(at);
+      at += m.second.size / UnitSize;
+    }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    Ahead = cores + 1;
     for (unsigned t = 0; t < cores && t < Members.size(); ++t) Threads.emplace_back([this] { Work(); });
   }
-  ~TMemberInflater() {
+  ~TMemberReader() {
     {
       std::lock_guard lock(Lock);
       Stop = true;
@@ -269,61 +288,18 @@ public:
     for (std::thread& t : Threads) t.join();
   }
 
-  // The next block of member M into Block (whose bytes are used again), with
-  // the length of its samples; false at the member's end, where Error(M)
-  // says what ended it early.
-  bool Next(size_t M, TBytes& Block, size_t& Bytes) {
+  // Member M once it is read; each is taken once, in order.
+  TMemberRuns Take(size_t M) {
     std::unique_lock lock(Lock);
-    if (Block.Data) Spare.push_back(std::move(Block));
-    Head = M;
+    Changed.wait(lock, [&] { return Results[M].Done; });
+    TMemberRuns result = std::move(Results[M]);
+    Taken = M + 1;
+    lock.unlock();
     Changed.notify_all();
-    TState& state = States[M];
-    Changed.wait(lock, [&] { return !state.Blocks.empty() || state.Done; });
-    if (state.Blocks.empty()) return false;
-    Block = std::move(state.Blocks.front().first);
-    Bytes = state.Blocks.front().second;
-    state.Blocks.pop_front();
-    Queued -= Block.Size;
-    Changed.notify_all();
-    return true;
-  }
-  std::string Error(size_t M) {
-    std::lock_guard lock(Lock);
-    return States[M].Error;
+    return result;
   }
 
 private:
-  struct TState {
-    std::deque<std::pair<TBytes, size_t>> Blocks;
-    bool Done = false;
-    std::string Error;
-  };
-
-  TBytes NewBlock() {
-    TBytes block;
-    if (!Spare.empty()) {
-      block = std::move(Spare.back());
-      Spare.pop_back();
-    } else {
-      block.Size = kBlock / UnitSize * UnitSize;
-      block.Data = std::make_unique_for_overwrite<uint8_t[]>(block.Size);
-    }
-    return block;
-  }
-
-  // Queues a block of member M and gives the next to fill, or none once reading stops.
-  TBytes Emit(size_t M, TBytes&& Block, size_t Bytes) {
-    std::unique_lock lock(Lock);
-    // The member being taken waits only for its own blocks to be taken, the
-    // others for room: so the reader always gets on.
-    Changed.wait(lock, [&] { return Stop || (M == Head ? States[M].Blocks.size() < kHeadBlocks : Queued < kAhead); });
-    if (Stop) return {};
-    Queued += Block.Size;
-    States[M].Blocks.emplace_back(std::move(Block), Bytes);
-    Changed.notify_all();
-    return NewBlock();
-  }
-
   void Work() {
     int code = 0;
     TZipPtr zip(zip_open(Path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
@@ -331,26 +307,45 @@ private:
     for (;;) {
       size_t m;
       {
-        std::lock_guard lock(Lock);
-        if (Stop || NextMember == Members.size()) return;
-        m = NextMember++;
-        if (!block.Data) block = NewBlock();
+        std::unique_lock lock(Lock);
+        Changed.wait(lock, [&] { return Stop || Next == Members.size() || Next < Taken + Ahead; });
+        if (Stop || Next == Members.size()) return;
+        m = Next++;
       }
       const auto& [name, st] = Members[m];
-      std::string error;
+      TMemberRuns result;
       if (!zip) {
         zip_error_t err;
         zip_error_init_with_code(&err, code);
-        error = name + ": cannot be read (" + zip_error_strerror(&err) + ")";
+        result.Error = name + ": cannot be read (" + zip_error_strerror(&err) + ")";
         zip_error_fini(&err);
       } else {
-        error = ReadMember(zip.get(), name, st, UnitSize, block,
-                           [&](TBytes&& Full, size_t Bytes) { return Emit(m, std::move(Full), Bytes); });
+        TRunBuilder builder = Builder;
+        for (int bit : Bits) builder.SetProbe(bit, &result.Ends[static_cast<size_t>(bit)]);
+        if (!block.Data) {
+          block.Size = (size_t{1} << 20) / UnitSize * UnitSize;
+          block.Data = std::make_unique_for_overwrite<uint8_t[]>(block.Size);
+        }
+        result.Error = ReadMember(zip.get(), name, st, UnitSize, block, [&](TBytes&& Full, size_t Bytes) {
+          const size_t samples = Bytes / UnitSize;
+          if (samples > 0 && result.Samples == 0) {
+            result.First = builder.WordAt(Full.Data.get());
+            if (Offsets[m] > 0) builder.Resume(Offsets[m], result.First);
+          }
+          if (!builder.Feed(Full.Data.get(), samples)) {
+            result.Over = true;
+            return TBytes{};
+          }
+          result.Samples += samples;
+          return std::move(Full);
+        });
+        result.Last = builder.Last();
+        result.Runs = builder.RunCount();
       }
+      result.Done = true;
       {
         std::lock_guard lock(Lock);
-        States[m].Done = true;
-        States[m].Error = std::move(error);
+        Results[m] = std::move(result);
       }
       Changed.notify_all();
     }
@@ -358,14 +353,14 @@ private:
 
   const std::string& Path;
   const std::vector<TMember>& Members;
+  const TRunBuilder& Builder;  // set up, no samples fed: copied for each member
+  const std::vector<int>& Bits;
   unsigned UnitSize;
+  std::vector<uint64_t> Offsets;  // each member's first sample
   std::mutex Lock;
   std::condition_variable Changed;
-  std::vector<TState> States;
-  std::vector<TBytes> Spare;
-  size_t NextMember = 0;   // the member to inflate next
-  size_t Head = 0;    // the member being taken
-  size_t Queued = 0;  // the bytes of the blocks not taken yet
+  std::vector<TMemberRuns> Results;
+  size_t Next = 0, Taken = 0, Ahead = 2;
   bool Stop = false;
   std::vector<std::thread> Threads;
 };
@@ -520,22 +515,40 @@ std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& War
   if (static_cast<u128>(samples) * kPsPerSecond / rate > static_cast<u128>(INT64_MAX))
     return "metadata: " + std::to_string(samples) + " samples at " + rateText + " pass the longest time";
 
+  std::vector<int> bits;
+  std::array<TRunEnds*, kSrMaxProbes> runs{};
   for (const auto& [bit, name] : probes) {
     TWaveForm* trace = Doc.AddSignal();
     trace->Data->Name = name;
-    builder.SetProbe(static_cast<int>(bit - 1), trace->Data);
+    bits.push_back(static_cast<int>(bit - 1));
+    runs[bit - 1] = &trace->Data->RunEnds;
+    builder.SetProbe(static_cast<int>(bit - 1), runs[bit - 1]);
   }
 
-  TMemberInflater inflater(Path, members, static_cast<unsigned>(unitSize));
-  TBytes block;
-  size_t bytes = 0;
+  // The members' runs, made side by side, joined in order: the change into
+  // each member's first sample is made here, and the run limit and the first
+  // error counted in member order.
+  TMemberReader reader(Path, members, builder, bits, static_cast<unsigned>(unitSize));
+  uint64_t read = 0, made = 0, last = 0;
   for (size_t m = 0; m < members.size(); ++m) {
-    while (inflater.Next(m, block, bytes))
-      if (!builder.Feed(block.Data.get(), bytes / unitSize))
-        return members[m].first + ": more than " + std::to_string(Limits.MaxRuns) + " level changes";
-    if (std::string error = inflater.Error(m); !error.empty()) return error;
+    TMemberRuns member = reader.Take(m);
+    const uint64_t into = read > 0 && member.Samples > 0 ? last ^ member.First : 0;
+    made += member.Runs + static_cast<uint64_t>(std::popcount(into));
+    if (member.Over || made > builder.MaxRunCount())
+      return members[m].first + ": more than " + std::to_string(Limits.MaxRuns) + " level changes";
+    if (!member.Error.empty()) return member.Error;
+    const int64_t end = builder.TimeOf(read) - 1;
+    for (uint64_t b = into; b; b &= b - 1) runs[static_cast<size_t>(std::countr_zero(b))]->push_back(end);
+    for (int bit : bits) {
+      auto& from = member.Ends[static_cast<size_t>(bit)].Mutable();
+      auto& to = runs[static_cast<size_t>(bit)]->Mutable();
+      to.insert(to.end(), from.begin(), from.end());
+    }
+    read += member.Samples;
+    if (member.Samples > 0) last = member.Last;
   }
-  builder.Finish();
+  if (read > 0)
+    for (int bit : bits) runs[static_cast<size_t>(bit)]->push_back(builder.TimeOf(read) - 1);
   Doc.Traces.SampleRate = rate;
 
   if (rateKey == keys.end()) Warnings += "no samplerate in the session: read at the given " + rateText + "\n";

@@ -252,16 +252,18 @@ TEST_F(SrFileTest, ReadRejectsDamagedAndOversizedArchives) {
   EXPECT_EQ(ReadSrFile(path, runsDoc, warnings, 0, TSrLimits{1 << 20, 10}), "logic-1-1: more than 10 level changes");
 }
 
-// Many members are inflated side by side: their samples make the runs one
-// member of them all makes, and of several damaged members the first in order
-// is told, whichever thread met its damage first.
+// Many members are read side by side: their samples make the runs one member
+// of them all makes, and of several damaged members the first in order is
+// told, whichever thread met its damage first.
 TEST_F(SrFileTest, MembersReadSideBySideJoinInOrder) {
   const std::string metadata = Metadata("samplerate=1 MHz\nprobe1=A\nprobe2=B\nprobe3=C\nunitsize=1\n");
   std::string all;
   TMembers split = {{"version", "2"}, {"metadata", metadata}};
   for (int m = 1; m <= 12; ++m) {
     std::string samples;
-    for (int i = 0; i < 300 + 150 * (m % 3); ++i) samples.push_back(static_cast<char>((i / m + (i * m) / 7) & 7));
+    // Members 1 and 6 are empty: the change into the next one is made all the same.
+    const int count = m == 1 || m == 6 ? 0 : 300 + 150 * (m % 3);
+    for (int i = 0; i < count; ++i) samples.push_back(static_cast<char>((i / m + (i * m) / 7) & 7));
     all += samples;
     split.push_back({"logic-1-" + std::to_string(m), samples});
   }

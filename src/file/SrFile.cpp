@@ -7,7 +7,6 @@
 #include <bit>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -204,38 +203,28 @@ private:
 
 using TMember = std::pair<std::string, zip_stat_t>;
 
-// Room for bytes about to be overwritten, so not cleared first; none without Data.
-struct TBytes {
-  std::unique_ptr<uint8_t[]> Data;
-  size_t Size = 0;
-};
-
-// Reads a member into blocks, handing each to Emit(Block, Bytes) with the
-// whole samples it holds once it is full and at the end; Emit gives back the
-// block to fill next, or an empty one to stop. Returns "" or the error, naming
-// the member; what was read before the error has been handed on.
-template <class TEmit>
-std::string ReadMember(zip_t* Zip, const std::string& Name, const zip_stat_t& St, unsigned UnitSize, TBytes& Block,
-                       TEmit&& Emit) {
+// Reads a member through Buffer, handing its whole samples to Sink (false:
+// stop) each time the buffer is full and at the end. Returns "" or the error,
+// naming the member; what was read before the error has been handed on.
+template <class TSink>
+std::string ReadMember(zip_t* Zip, const std::string& Name, const zip_stat_t& St, unsigned UnitSize,
+                       std::vector<uint8_t>& Buffer, TSink&& Sink) {
   TZipFilePtr file(zip_fopen_index(Zip, St.index, 0));
   if (!file) return Name + ": cannot be read (" + zip_strerror(Zip) + ")";
   uint64_t left = St.size;
   size_t have = 0;
   auto handOn = [&] {
-    // A sample split between two reads starts the next block.
     const size_t whole = have / UnitSize * UnitSize;
-    uint8_t part[8];
-    std::memcpy(part, Block.Data.get() + whole, have - whole);
-    Block = Emit(std::move(Block), whole);
-    if (!Block.Data) return false;
-    std::memcpy(Block.Data.get(), part, have - whole);
+    if (!Sink(Buffer.data(), whole)) return false;
+    // A sample split between two reads starts the buffer again.
+    std::memmove(Buffer.data(), Buffer.data() + whole, have - whole);
     have -= whole;
     return true;
   };
   while (left > 0) {
-    if (have == Block.Size && !handOn()) return {};
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(Block.Size - have, left));
-    const zip_int64_t n = zip_fread(file.get(), Block.Data.get() + have, want);
+    if (have == Buffer.size() && !handOn()) return {};
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(Buffer.size() - have, left));
+    const zip_int64_t n = zip_fread(file.get(), Buffer.data() + have, want);
     if (n <= 0) {
       if (!handOn()) return {};
       if (n == 0) return Name + ": holds fewer bytes than it states";
@@ -303,7 +292,7 @@ private:
   void Work() {
     int code = 0;
     TZipPtr zip(zip_open(Path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
-    TBytes block;
+    std::vector<uint8_t> buffer((size_t{1} << 20) / UnitSize * UnitSize);
     for (;;) {
       size_t m;
       {
@@ -322,22 +311,18 @@ private:
       } else {
         TRunBuilder builder = Builder;
         for (int bit : Bits) builder.SetProbe(bit, &result.Ends[static_cast<size_t>(bit)]);
-        if (!block.Data) {
-          block.Size = (size_t{1} << 20) / UnitSize * UnitSize;
-          block.Data = std::make_unique_for_overwrite<uint8_t[]>(block.Size);
-        }
-        result.Error = ReadMember(zip.get(), name, st, UnitSize, block, [&](TBytes&& Full, size_t Bytes) {
+        result.Error = ReadMember(zip.get(), name, st, UnitSize, buffer, [&](const uint8_t* Data, size_t Bytes) {
           const size_t samples = Bytes / UnitSize;
           if (samples > 0 && result.Samples == 0) {
-            result.First = builder.WordAt(Full.Data.get());
+            result.First = builder.WordAt(Data);
             if (Offsets[m] > 0) builder.Resume(Offsets[m], result.First);
           }
-          if (!builder.Feed(Full.Data.get(), samples)) {
+          if (!builder.Feed(Data, samples)) {
             result.Over = true;
-            return TBytes{};
+            return false;
           }
           result.Samples += samples;
-          return std::move(Full);
+          return true;
         });
         result.Last = builder.Last();
         result.Runs = builder.RunCount();

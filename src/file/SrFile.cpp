@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/Document.h"
@@ -109,12 +112,28 @@ public:
   TRunBuilder(unsigned UnitSize, uint64_t RateHz, uint64_t MaxRuns)
       : UnitSize(UnitSize), Grid(RateHz), MaxRuns(MaxRuns) {}
 
-  void SetProbe(int Bit, TWaveFormData* Data) {
-    Probes[Bit] = Data;
+  void SetProbe(int Bit, TRunEnds* Ends) {
+    Probes[Bit] = Ends;
     Mask |= uint64_t{1} << Bit;
   }
 
   int64_t TimeOf(uint64_t Index) const { return Grid.TimeOf(Index); }
+
+  // The probes' bits of the sample at P.
+  uint64_t WordAt(const uint8_t* P) const {
+    uint64_t v = 0;
+    for (unsigned b = 0; b < UnitSize; ++b) v |= uint64_t{P[b]} << (8 * b);
+    return v & Mask;
+  }
+  // Goes on from sample Index, whose word (as WordAt gives it) is Word: the
+  // change into it, if any, is the caller's.
+  void Resume(uint64_t Index, uint64_t Word) {
+    Count = Index;
+    Previous = Word;
+  }
+  uint64_t Last() const { return Previous; }
+  uint64_t RunCount() const { return Runs; }
+  uint64_t MaxRunCount() const { return MaxRuns; }
 
   // Whole samples only; false once the run limit is passed.
   bool Feed(const uint8_t* Data, size_t Samples) {
@@ -130,15 +149,6 @@ public:
     }
   }
 
-  void Finish() {
-    if (Count == 0) return;
-    const int64_t end = TimeOf(Count) - 1;
-    for (TWaveFormData* data : Probes)
-      if (data) data->RunEnds.push_back(end);
-  }
-
-  uint64_t Samples() const { return Count; }
-
 private:
   template <unsigned U>
   static uint64_t Word(const uint8_t* P) {
@@ -153,7 +163,7 @@ private:
     if (Count == 0 && Samples > 0) {
       // A line high from the start gets the model's leading low run ending at 0.
       Previous = Word<U>(P) & Mask;
-      for (uint64_t bits = Previous; bits; bits &= bits - 1) Probes[std::countr_zero(bits)]->RunEnds.push_back(0);
+      for (uint64_t bits = Previous; bits; bits &= bits - 1) Probes[std::countr_zero(bits)]->push_back(0);
       Runs += std::popcount(Previous);
       i = 1;
     }
@@ -172,7 +182,7 @@ private:
       if (w == Previous) continue;
       skip = i + 1 < Samples;
       const int64_t end = TimeOf(Count + i) - 1;
-      for (uint64_t bits = w ^ Previous; bits; bits &= bits - 1) Probes[std::countr_zero(bits)]->RunEnds.push_back(end);
+      for (uint64_t bits = w ^ Previous; bits; bits &= bits - 1) Probes[std::countr_zero(bits)]->push_back(end);
       Runs += std::popcount(w ^ Previous);
       Previous = w;
       if (Runs > MaxRuns) return false;
@@ -188,7 +198,156 @@ private:
   uint64_t Previous = 0;
   uint64_t Count = 0;
   uint64_t Runs = 0;
-  std::array<TWaveFormData*, kSrMaxProbes> Probes{};
+  std::array<TRunEnds*, kSrMaxProbes> Probes{};
+};
+
+using TMember = std::pair<std::string, zip_stat_t>;
+
+// Reads a member through Buffer, handing its whole samples to Sink (false:
+// stop) each time the buffer is full and at the end. Returns "" or the error,
+// naming the member; what was read before the error has been handed on.
+template <class TSink>
+std::string ReadMember(zip_t* Zip, const std::string& Name, const zip_stat_t& St, unsigned UnitSize,
+                       std::vector<uint8_t>& Buffer, TSink&& Sink) {
+  TZipFilePtr file(zip_fopen_index(Zip, St.index, 0));
+  if (!file) return Name + ": cannot be read (" + zip_strerror(Zip) + ")";
+  uint64_t left = St.size;
+  size_t have = 0;
+  auto handOn = [&] {
+    const size_t whole = have / UnitSize * UnitSize;
+    if (!Sink(Buffer.data(), whole)) return false;
+    // A sample split between two reads starts the buffer again.
+    std::memmove(Buffer.data(), Buffer.data() + whole, have - whole);
+    have -= whole;
+    return true;
+  };
+  while (left > 0) {
+    if (have == Buffer.size() && !handOn()) return {};
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(Buffer.size() - have, left));
+    const zip_int64_t n = zip_fread(file.get(), Buffer.data() + have, want);
+    if (n <= 0) {
+      if (!handOn()) return {};
+      if (n == 0) return Name + ": holds fewer bytes than it states";
+      return Name + ": damaged (" + zip_file_strerror(file.get()) + ")";
+    }
+    left -= static_cast<uint64_t>(n);
+    have += static_cast<size_t>(n);
+  }
+  if (!handOn()) return {};
+  // The CRC is checked once the stated size is read; a further read reports a mismatch.
+  char extra;
+  if (zip_fread(file.get(), &extra, 1) < 0) return Name + ": damaged (" + zip_file_strerror(file.get()) + ")";
+  return {};
+}
+
+// One member's runs, made as if the samples before it ended on its first
+// sample: the reader adds the change into it.
+struct TMemberRuns {
+  std::vector<TRunEnds> Ends = std::vector<TRunEnds>(kSrMaxProbes);  // by probe bit
+  uint64_t First = 0, Last = 0;  // the probes' bits of its first and last sample read
+  uint64_t Samples = 0, Runs = 0;
+  bool Over = false;  // it alone passed the run limit
+  std::string Error;
+  bool Done = false;
+};
+
+// Reads the members side by side, one thread per core, each thread with its
+// own handle on the archive, into their runs; the reader takes them in order.
+// Threads stay at most a few members ahead of it.
+class TMemberReader {
+public:
+  TMemberReader(const std::string& Path, const std::vector<TMember>& Members, const TRunBuilder& Builder,
+                const std::vector<int>& Bits, unsigned UnitSize)
+      : Path(Path), Members(Members), Builder(Builder), Bits(Bits), UnitSize(UnitSize), Results(Members.size()) {
+    uint64_t at = 0;
+    for (const TMember& m : Members) {
+      Offsets.push_back(at);
+      at += m.second.size / UnitSize;
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    Ahead = cores + 1;
+    for (unsigned t = 0; t < cores && t < Members.size(); ++t) Threads.emplace_back([this] { Work(); });
+  }
+  ~TMemberReader() {
+    {
+      std::lock_guard lock(Lock);
+      Stop = true;
+    }
+    Changed.notify_all();
+    for (std::thread& t : Threads) t.join();
+  }
+
+  // Member M once it is read; each is taken once, in order.
+  TMemberRuns Take(size_t M) {
+    std::unique_lock lock(Lock);
+    Changed.wait(lock, [&] { return Results[M].Done; });
+    TMemberRuns result = std::move(Results[M]);
+    Taken = M + 1;
+    lock.unlock();
+    Changed.notify_all();
+    return result;
+  }
+
+private:
+  void Work() {
+    int code = 0;
+    TZipPtr zip(zip_open(Path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    std::vector<uint8_t> buffer((size_t{1} << 20) / UnitSize * UnitSize);
+    for (;;) {
+      size_t m;
+      {
+        std::unique_lock lock(Lock);
+        Changed.wait(lock, [&] { return Stop || Next == Members.size() || Next < Taken + Ahead; });
+        if (Stop || Next == Members.size()) return;
+        m = Next++;
+      }
+      const auto& [name, st] = Members[m];
+      TMemberRuns result;
+      if (!zip) {
+        zip_error_t err;
+        zip_error_init_with_code(&err, code);
+        result.Error = name + ": cannot be read (" + zip_error_strerror(&err) + ")";
+        zip_error_fini(&err);
+      } else {
+        TRunBuilder builder = Builder;
+        for (int bit : Bits) builder.SetProbe(bit, &result.Ends[static_cast<size_t>(bit)]);
+        result.Error = ReadMember(zip.get(), name, st, UnitSize, buffer, [&](const uint8_t* Data, size_t Bytes) {
+          const size_t samples = Bytes / UnitSize;
+          if (samples > 0 && result.Samples == 0) {
+            result.First = builder.WordAt(Data);
+            if (Offsets[m] > 0) builder.Resume(Offsets[m], result.First);
+          }
+          if (!builder.Feed(Data, samples)) {
+            result.Over = true;
+            return false;
+          }
+          result.Samples += samples;
+          return true;
+        });
+        result.Last = builder.Last();
+        result.Runs = builder.RunCount();
+      }
+      result.Done = true;
+      {
+        std::lock_guard lock(Lock);
+        Results[m] = std::move(result);
+      }
+      Changed.notify_all();
+    }
+  }
+
+  const std::string& Path;
+  const std::vector<TMember>& Members;
+  const TRunBuilder& Builder;  // set up, no samples fed: copied for each member
+  const std::vector<int>& Bits;
+  unsigned UnitSize;
+  std::vector<uint64_t> Offsets;  // each member's first sample
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::vector<TMemberRuns> Results;
+  size_t Next = 0, Taken = 0, Ahead = 2;
+  bool Stop = false;
+  std::vector<std::thread> Threads;
 };
 
 }  // namespace
@@ -314,7 +473,7 @@ std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& War
   if (capture.empty() || capture.size() > 200) return "metadata: bad capturefile";
 
   // The sample members and their stated sizes, checked before a byte is read.
-  std::vector<std::pair<std::string, zip_stat_t>> members;
+  std::vector<TMember> members;
   uint64_t total = 0;
   for (int n = 1;; ++n) {
     std::string name = capture + "-" + std::to_string(n);
@@ -341,37 +500,40 @@ std::string ReadSrFile(const std::string& Path, TDocument& Doc, std::string& War
   if (static_cast<u128>(samples) * kPsPerSecond / rate > static_cast<u128>(INT64_MAX))
     return "metadata: " + std::to_string(samples) + " samples at " + rateText + " pass the longest time";
 
+  std::vector<int> bits;
+  std::array<TRunEnds*, kSrMaxProbes> runs{};
   for (const auto& [bit, name] : probes) {
     TWaveForm* trace = Doc.AddSignal();
     trace->Data->Name = name;
-    builder.SetProbe(static_cast<int>(bit - 1), trace->Data);
+    bits.push_back(static_cast<int>(bit - 1));
+    runs[bit - 1] = &trace->Data->RunEnds;
+    builder.SetProbe(static_cast<int>(bit - 1), runs[bit - 1]);
   }
 
-  const size_t chunkSamples = (size_t{1} << 20) / unitSize;
-  std::vector<uint8_t> buffer(chunkSamples * unitSize);
-  for (const auto& [name, st] : members) {
-    TZipFilePtr file(zip_fopen_index(zip.get(), st.index, 0));
-    if (!file) return name + ": cannot be read (" + zip_strerror(zip.get()) + ")";
-    uint64_t left = st.size;
-    size_t carry = 0;  // bytes of a sample split between two reads
-    while (left > 0) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size() - carry, left));
-      const zip_int64_t n = zip_fread(file.get(), buffer.data() + carry, want);
-      if (n < 0) return name + ": damaged (" + zip_file_strerror(file.get()) + ")";
-      if (n == 0) return name + ": holds fewer bytes than it states";
-      left -= static_cast<uint64_t>(n);
-      const size_t have = carry + static_cast<size_t>(n);
-      const size_t whole = have / unitSize;
-      if (!builder.Feed(buffer.data(), whole))
-        return name + ": more than " + std::to_string(Limits.MaxRuns) + " level changes";
-      carry = have - whole * unitSize;
-      if (carry) std::memmove(buffer.data(), buffer.data() + whole * unitSize, carry);
+  // The members' runs, made side by side, joined in order: the change into
+  // each member's first sample is made here, and the run limit and the first
+  // error counted in member order.
+  TMemberReader reader(Path, members, builder, bits, static_cast<unsigned>(unitSize));
+  uint64_t read = 0, made = 0, last = 0;
+  for (size_t m = 0; m < members.size(); ++m) {
+    TMemberRuns member = reader.Take(m);
+    const uint64_t into = read > 0 && member.Samples > 0 ? last ^ member.First : 0;
+    made += member.Runs + static_cast<uint64_t>(std::popcount(into));
+    if (member.Over || made > builder.MaxRunCount())
+      return members[m].first + ": more than " + std::to_string(Limits.MaxRuns) + " level changes";
+    if (!member.Error.empty()) return member.Error;
+    const int64_t end = builder.TimeOf(read) - 1;
+    for (uint64_t b = into; b; b &= b - 1) runs[static_cast<size_t>(std::countr_zero(b))]->push_back(end);
+    for (int bit : bits) {
+      auto& from = member.Ends[static_cast<size_t>(bit)].Mutable();
+      auto& to = runs[static_cast<size_t>(bit)]->Mutable();
+      to.insert(to.end(), from.begin(), from.end());
     }
-    // The CRC is checked once the stated size is read; a further read reports a mismatch.
-    char extra;
-    if (zip_fread(file.get(), &extra, 1) < 0) return name + ": damaged (" + zip_file_strerror(file.get()) + ")";
+    read += member.Samples;
+    if (member.Samples > 0) last = member.Last;
   }
-  builder.Finish();
+  if (read > 0)
+    for (int bit : bits) runs[static_cast<size_t>(bit)]->push_back(builder.TimeOf(read) - 1);
   Doc.Traces.SampleRate = rate;
 
   if (rateKey == keys.end()) Warnings += "no samplerate in the session: read at the given " + rateText + "\n";

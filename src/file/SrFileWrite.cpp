@@ -6,12 +6,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <numeric>
-#include <thread>
 #include <vector>
 
 #include "app/Document.h"
+#include "base/Parallel.h"
 #include "file/ReplaceFile.h"
 #include "file/SampleGrid.h"
 #include "file/SrFile.h"
@@ -214,19 +213,11 @@ std::vector<TDeflatedMember> DeflateMembers(const std::vector<TWriteSignal>& Sig
                                             unsigned UnitSize, uint64_t Samples) {
   const uint64_t perMember = kWriteMemberBytes / UnitSize;
   std::vector<TDeflatedMember> members(static_cast<size_t>((Samples + perMember - 1) / perMember));
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t m; (m = next++) < members.size();) {
-      const uint64_t first = m * perMember;
-      TSampleSource source(Signals, Grid, UnitSize, first, std::min(perMember, Samples - first));
-      members[m] = Deflate(source, UnitSize);
-    }
-  };
-  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), members.size());
-  std::vector<std::thread> helpers;
-  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-  work();
-  for (std::thread& t : helpers) t.join();
+  ParallelFor(members.size(), 0, [&](size_t M) {
+    const uint64_t first = M * perMember;
+    TSampleSource source(Signals, Grid, UnitSize, first, std::min(perMember, Samples - first));
+    members[M] = Deflate(source, UnitSize);
+  });
   return members;
 }
 

@@ -2,24 +2,36 @@
 // VCD (IEEE 1364 value change dump) import and export.
 //
 // Import: every 1-bit variable becomes a signal named by its scopes and name
-// joined with '.', a vector one signal per bit ("bus[3]"). Runs are built while
-// the file streams in; times become exact picoseconds. 'x' and 'z' keep the
-// previous level; reals and strings are skipped. Both are counted in Warnings,
-// which also says when a dump without $timescale is read in picoseconds.
+// joined with '.', a vector one signal per bit ("bus[3]"); times become exact
+// picoseconds. 'x' and 'z' keep the previous level; reals and strings are
+// skipped. Both are counted in Warnings, which also says when a dump without
+// $timescale is read in picoseconds. The body is cut into pieces at time lines,
+// read on all cores and joined in order, to the same runs and errors as a
+// reading from start to end.
 // Export: the signals (not the buses) with the coarsest power-of-ten time
 // unit that keeps every run end exact, no coarser than the document's sample
 // period where that is a power of ten.
 
-#include <istream>
+#include <cstddef>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 class TDocument;
 
-// Fills Doc, a fresh document. Returns "" or the error ("VCD line 12: ...").
-// Warnings receives one line per kind of value that could not be shown.
-std::string ReadVcd(std::istream& In, TDocument& Doc, std::string& Warnings);
-std::string ReadVcdFile(const std::string& Path, TDocument& Doc, std::string& Warnings);
+// How reading shares out the work; tests make the pieces small.
+struct TVcdReadOptions {
+  size_t PieceBytes = size_t{1} << 20;  // the body is cut at the first time line past each such stretch
+  unsigned Threads = 0;                 // 0: one per core
+};
+
+// Fills Doc, a fresh document, from the dump in Text. Returns "" or the error
+// ("VCD line 12: ..."). Warnings receives one line per kind of value that
+// could not be shown.
+std::string ReadVcd(std::string_view Text, TDocument& Doc, std::string& Warnings, const TVcdReadOptions& Options = {});
+// The file is mapped, not read, where the system can.
+std::string ReadVcdFile(const std::string& Path, TDocument& Doc, std::string& Warnings,
+                        const TVcdReadOptions& Options = {});
 
 // Returns "" or the error.
 std::string WriteVcd(const TDocument& Doc, std::ostream& Out);

@@ -252,6 +252,70 @@ TEST_F(SrFileTest, ReadRejectsDamagedAndOversizedArchives) {
   EXPECT_EQ(ReadSrFile(path, runsDoc, warnings, 0, TSrLimits{1 << 20, 10}), "logic-1-1: more than 10 level changes");
 }
 
+// Many members are read side by side: their samples make the runs one member
+// of them all makes, and of several damaged members the first in order is
+// told, whichever thread met its damage first.
+TEST_F(SrFileTest, MembersReadSideBySideJoinInOrder) {
+  const std::string metadata = Metadata("samplerate=1 MHz\nprobe1=A\nprobe2=B\nprobe3=C\nunitsize=1\n");
+  std::string all;
+  TMembers split = {{"version", "2"}, {"metadata", metadata}};
+  for (int m = 1; m <= 12; ++m) {
+    std::string samples;
+    // Members 1 and 6 are empty: the change into the next one is made all the same.
+    const int count = m == 1 || m == 6 ? 0 : 300 + 150 * (m % 3);
+    for (int i = 0; i < count; ++i) samples.push_back(static_cast<char>((i / m + (i * m) / 7) & 7));
+    all += samples;
+    split.push_back({"logic-1-" + std::to_string(m), samples});
+  }
+  TDocument whole;
+  std::string warnings;
+  ASSERT_EQ(ReadSrFile(MakeZip("whole.sr", {{"version", "2"}, {"metadata", metadata}, {"logic-1-1", all}}), whole,
+                       warnings),
+            "");
+  TDocument doc;
+  ASSERT_EQ(ReadSrFile(MakeZip("split.sr", split), doc, warnings), "");
+  ASSERT_EQ(doc.Traces.Count(), 3);
+  for (int t = 0; t < 3; ++t) EXPECT_EQ(Runs(doc, t), Runs(whole, t)) << t;
+  EXPECT_EQ(doc.Traces.EndTime, whole.Traces.EndTime);
+
+  // Member m holds 500 samples of byte m << 3, no change of A, B or C, but
+  // member 3 toggles A; a damaged member has one byte changed after its CRC.
+  auto damaged = [&](std::initializer_list<int> Damaged) {
+    TMembers members = {{"version", "2"}, {"metadata", metadata}};
+    for (int m = 1; m <= 12; ++m) {
+      std::string samples(500, static_cast<char>(m << 3));
+      if (m == 3)
+        for (size_t i = 0; i < samples.size(); i += 2) samples[i] |= 1;
+      members.push_back({"logic-1-" + std::to_string(m), samples});
+    }
+    const std::string file = MakeZip("damaged.sr", members, true);
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), {});
+    for (int m : Damaged) {
+      const size_t at = bytes.find(members[static_cast<size_t>(m) + 1].second);
+      EXPECT_NE(at, std::string::npos);
+      f.seekp(static_cast<std::streamoff>(at + 250));
+      f.put(static_cast<char>(m << 3 | 4));
+    }
+    return file;
+  };
+  const struct {
+    std::initializer_list<int> Damaged;
+    uint64_t MaxRuns;
+    std::string Error;
+  } cases[] = {
+      {{9}, 1 << 20, "logic-1-9: damaged"},
+      {{11, 5, 9}, 1 << 20, "logic-1-5: damaged"},
+      {{9}, 10, "logic-1-3: more than 10 level changes"},
+      {{2}, 10, "logic-1-2: damaged"},
+  };
+  for (const auto& c : cases) {
+    TDocument damagedDoc;
+    const std::string error = ReadSrFile(damaged(c.Damaged), damagedDoc, warnings, 0, TSrLimits{1 << 20, c.MaxRuns});
+    EXPECT_EQ(error.substr(0, c.Error.size()), c.Error) << error;
+  }
+}
+
 // Writing then reading keeps every run; a line that ends early is held at its
 // last level to the common end, the one change a session file makes.
 void ExpectSameRuns(const TDocument& Written, const TDocument& Read, const std::string& What) {

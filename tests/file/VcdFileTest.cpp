@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "app/Document.h"
@@ -20,18 +22,44 @@ struct TRead {
   std::string Error, Warnings;
 };
 
-TRead Read(const std::string& Text) {
-  TRead r;
-  std::istringstream in(Text);
-  r.Error = ReadVcd(in, *r.Doc, r.Warnings);
-  return r;
-}
-
 std::vector<TSignal> Signals(const TDocument& Doc) {
   std::vector<TSignal> out;
   for (int i = 0; i < Doc.Traces.Count(); ++i)
     if (!Doc.Traces[i]->IsBus()) out.push_back({Doc.Traces[i]->Data->Name, Doc.Traces[i]->Data->RunEnds.ToVector()});
   return out;
+}
+
+// Everything a read leaves, as text that shows where two reads differ.
+std::string Outcome(const TRead& R) {
+  std::string text = R.Error + "\n" + R.Warnings + "\nend " + std::to_string(R.Doc->Traces.EndTime) + "\n";
+  if (!R.Error.empty()) return text;
+  for (const auto& s : Signals(*R.Doc)) {
+    text += s.Name + ":";
+    for (int64_t e : s.Runs) text += " " + std::to_string(e);
+    text += "\n";
+  }
+  return text;
+}
+
+TRead ReadWith(const std::string& Text, const TVcdReadOptions& Options) {
+  TRead r;
+  r.Error = ReadVcd(Text, *r.Doc, r.Warnings, Options);
+  return r;
+}
+
+// Reads Text whole on one thread, and again cut into pieces of a few bytes
+// (every time line a cut, then every few lines) read on three threads: the
+// pieces must join to the same document and the same error. (Without
+// $enddefinitions there is no body to cut.)
+TRead Read(const std::string& Text) {
+  TRead whole = ReadWith(Text, {SIZE_MAX, 1});
+  if (Text.find("$enddefinitions") == std::string::npos) return whole;
+  const std::string expected = Outcome(whole);
+  for (const size_t bytes : {1, 7, 64}) {
+    SCOPED_TRACE("pieces of " + std::to_string(bytes) + " bytes");
+    EXPECT_EQ(Outcome(ReadWith(Text, {bytes, 3})), expected);
+  }
+  return whole;
 }
 
 std::string Write(const TDocument& Doc) {
@@ -140,6 +168,14 @@ TEST(VcdRead, Errors) {
       {manySignals, "VCD line 158: more than 10000 signals"},
       {"$var wire 1 ! " + std::string(3'000'000, 'n') + " $end",
        "VCD line 1: a token longer than 1048576 bytes"},
+      // In the body, where pieces are cut at time lines: the first error counts,
+      // with its own line; what a comment holds is no error.
+      {std::string(kHead) + "#1\n#2\n" + std::string(2'000'000, 'x') + "\n#3\n",
+       "VCD line 6: a token longer than 1048576 bytes"},
+      {std::string(kHead) + "$comment\n#5\n#6\n", "VCD line 7: the file ends before $end"},
+      {std::string(kHead) + "#1\nr1.5\n", "VCD line 6: the file ends after a value"},
+      {std::string(kHead) + "#1\nhello\n#2\nworld\n", "VCD line 5: unexpected 'hello'"},
+      {std::string(kHead) + "#1\n$comment\n#2\nhello\n$end\n#3\n1?\n", "VCD line 10: unknown identifier '?'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text.substr(0, 80));
@@ -147,14 +183,106 @@ TEST(VcdRead, Errors) {
   }
 }
 
-// A token that straddles the reader's chunks is read whole, and lines keep counting.
-TEST(VcdRead, LongInputAcrossChunks) {
+// The body is cut into pieces at lines that start with '#' and a digit; Read
+// cuts at every one. A cut where the line is no time, or inside a block, an
+// instant or a value must not show.
+TEST(VcdRead, PiecesJoinWhereTheyAreCut) {
+  const TReadCase cases[] = {
+      {"$dumpvars cut by time lines",
+       std::string(kHead) + "#0\n$dumpvars\n1!\n#3\n0!\n$end\n#5\n1!\n#8\n", {{"a", {0, 2999, 4999, 8000}}}, 8000, ""},
+      {"time lines inside a comment",
+       std::string(kHead) + "#1\n$comment\n#5\n1!\n$end\n#2\n1!\n#4\n", {{"a", {1999, 4000}}}, 4000, ""},
+      {"a vector's identifier on a line of its own that reads as a time",
+       "$timescale 1ns $end\n$var wire 2 #1 d $end\n$enddefinitions $end\n#0\nb10\n#1\n#2\nb01\n#1\n#3\n",
+       {{"d[1]", {0, 1999, 3000}}, {"d[0]", {1999, 3000}}}, 3000, ""},
+      {"a real's identifier likewise",
+       "$timescale 1ns $end\n$var real 64 #1 r $end\n$var wire 1 ! a $end\n$enddefinitions $end\n"
+       "#0\nr0.5\n#1\n#2\n1!\nr1\n#1\n#3\n",
+       {{"a", {1999, 3000}}}, 3000, "2 real/string values skipped"},
+      {"one instant on both sides of cuts: its last value counts",
+       "$timescale 1ns $end\n$var wire 1 ! a $end\n$var wire 1 \" b $end\n$enddefinitions $end\n"
+       "#5\n1!\n1\"\n#5\n0!\n#5\n1!\n0\"\n#9\n",
+       {{"a", {4999, 9000}}, {"b", {9000}}}, 9000, ""},
+      {"high from the first instant, changed back and forth across cuts",
+       std::string(kHead) + "#0\n1!\n#0\n#0\n0!\n#0\n1!\n#1\n", {{"a", {0, 1000}}}, 1000, ""},
+      {"x and z held across cuts, in $dumpoff and $dumpon",
+       std::string(kHead) + "#1\n1!\n#2\n$dumpoff\nx!\n$end\n#4\n$dumpon\nz!\n$end\n#6\n0!\n#7\n",
+       {{"a", {999, 5999, 7000}}}, 7000, "2 x/z values held at the previous level"},
+      {"a vector with x digits under two names",
+       "$timescale 1ns $end\n$var wire 2 & v $end\n$var wire 2 & w $end\n$enddefinitions $end\n"
+       "#0\nb1x &\n#1\nbx &\n#2\nb01 &\n#3\n",
+       {{"v[1]", {0, 1999, 3000}}, {"v[0]", {1999, 3000}}, {"w[1]", {0, 1999, 3000}}, {"w[0]", {1999, 3000}}},
+       3000, "6 x/z values held at the previous level"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TRead r = Read(c.Text);
+    ASSERT_EQ(r.Error, "");
+    const auto got = Signals(*r.Doc);
+    ASSERT_EQ(got.size(), c.Expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].Name, c.Expected[i].Name);
+      EXPECT_EQ(got[i].Runs, c.Expected[i].Runs) << got[i].Name;
+    }
+    EXPECT_EQ(r.Doc->Traces.EndTime, c.End);
+    EXPECT_EQ(r.Warnings, c.Warnings);
+  }
+}
+
+// Random dumps, some of them damaged: Read compares the pieces with the whole.
+TEST(VcdRead, RandomDumpsJoinToTheWholeReading) {
+  std::mt19937 rng(11);
+  auto pick = [&](int N) { return static_cast<int>(rng() % static_cast<unsigned>(N)); };
+  const char* const ids[] = {"!", "\"", "#", "#1", "%a", "12"};
+  for (int n = 0; n < 150; ++n) {
+    SCOPED_TRACE("dump " + std::to_string(n));
+    const bool femto = pick(4) == 0;
+    std::string text = femto ? "$timescale 100fs $end\n" : "$timescale 1ns $end\n";
+    std::vector<int> widths;
+    for (int i = 0; i < 6; ++i) {
+      widths.push_back(pick(3) ? 1 : 2 + pick(6));
+      text += "$var wire " + std::to_string(widths.back()) + " " + ids[i] + " s" + std::to_string(i) + " $end\n";
+    }
+    text += "$var real 64 r v $end\n$enddefinitions $end\n";
+    const char* const separators[] = {"\n", "\n", " ", "\n\n", "\t \n"};
+    int64_t time = 0;
+    for (int k = 0, tokens = pick(300); k < tokens; ++k) {
+      const int i = pick(6), kind = pick(100);
+      if (kind < 20) {
+        time += pick(400) == 0 ? -1 : pick(3) == 0 ? 0 : pick(50);  // now and then back, or the same instant again
+        text += "#" + std::to_string(femto ? time * 10 + (pick(300) == 0) : time);
+      } else if (kind < 60) {
+        text += "01xz"[pick(5) ? pick(2) : pick(4)] + std::string(ids[i]);
+      } else if (kind < 80) {
+        text += 'b';
+        for (int d = pick(widths[static_cast<size_t>(i)] + 1); d >= 0; --d) text += "01xz"[pick(6) ? pick(2) : pick(4)];
+        text += separators[pick(5)] + std::string(ids[i]);
+      } else if (kind < 84) {
+        text += std::string("r2.5") + separators[pick(5)] + "r";
+      } else if (kind < 88) {
+        text += std::string("$comment\n#7\nb1") + separators[pick(5)] + (pick(10) ? "$end" : "");
+      } else if (kind < 99) {
+        const char* const frames[] = {"$dumpvars", "$end", "$dumpoff", "$dumpon", "$dumpall"};
+        text += frames[pick(5)];
+      } else {
+        text += pick(2) ? "hello" : "1?";
+      }
+      text += separators[pick(5)];
+    }
+    if (pick(10) == 0) text.resize(text.size() - static_cast<size_t>(pick(static_cast<int>(text.size() / 4) + 1)));
+    Read(text);
+  }
+}
+
+// A long dump read as files are, in pieces of a megabyte on all cores: a
+// comment of 1.5 MB, 200,000 instants, and an error in its last line.
+TEST(VcdRead, LongInput) {
   std::string text = std::string(kHead) + "$comment " + std::string(1'500'000, ' ') + "$end\n";
   for (int t = 1; t <= 200'000; ++t) text += "#" + std::to_string(t) + "\n" + (t % 2 ? "1!" : "0!") + "\n";
   text += "#200001\n#0\n";
-  TRead r = Read(text);
+  TRead r = ReadWith(text, {});
   EXPECT_EQ(r.Error, "VCD line " + std::to_string(5 + 2 * 200'000 + 1) + ": time '#0' goes back");
-  r = Read(text.substr(0, text.size() - 3));
+  r = ReadWith(text.substr(0, text.size() - 3), {});
   ASSERT_EQ(r.Error, "");
   const auto& runs = r.Doc->Traces[0]->Data->RunEnds;
   ASSERT_EQ(runs.size(), 200'001u);
@@ -213,10 +341,12 @@ TEST(VcdWrite, FileThroughReplaceFile) {
   TDocument doc;
   doc.AddSignal()->Data->RunEnds = {5, 10};
   ASSERT_EQ(WriteVcdFile(doc, path.string()), "");
-  TDocument back;
+  TDocument back, pieces;
   std::string warnings;
   ASSERT_EQ(ReadVcdFile(path.string(), back, warnings), "");
   EXPECT_EQ(back.Traces[0]->Data->RunEnds, (std::vector<int64_t>{5, 10}));
+  ASSERT_EQ(ReadVcdFile(path.string(), pieces, warnings, {1, 3}), "");
+  EXPECT_EQ(pieces.Traces[0]->Data->RunEnds, (std::vector<int64_t>{5, 10}));
   std::filesystem::remove(path);
   EXPECT_EQ(ReadVcdFile(path.string(), back, warnings), "Cannot open file \"" + path.string() + "\"");
   EXPECT_EQ(WriteVcdFile(doc, "/nonexistent-dir/x.vcd"), "Cannot write file \"/nonexistent-dir/x.vcd\"");

@@ -1,0 +1,729 @@
+// VCD import. The header is read first; the body (the value changes) is cut
+// into pieces at time lines and the pieces are read side by side, each into
+// the changes of the signals it sets. A piece is read before the ones ahead of
+// it are, so it does not know the levels it starts from, nor whether it starts
+// inside a comment: the join, in file order, settles the first instant of each
+// signal and reads a piece again where the piece before it ended inside
+// something.
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <numeric>
+#include <sstream>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/Document.h"
+#include "base/LittleEndian.h"
+#include "base/MappedFile.h"
+#include "base/Parallel.h"
+#include "file/VcdFile.h"
+
+namespace {
+
+// A token is a keyword, a value or a name; anything longer is not a VCD.
+constexpr size_t kMaxToken = 1 << 20;
+constexpr int kMaxWidth = 64;
+// A few bytes of header may declare a 64-bit vector: without a cap a small
+// file could ask for millions of traces.
+constexpr int kMaxSignals = 10000;
+constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max() / 2;
+
+inline bool IsSpace(char C) { return static_cast<unsigned char>(C) <= ' '; }
+
+// The whitespace-separated tokens of a stretch [Begin, End) of a text that
+// goes on to Limit.
+class TTokens {
+public:
+  TTokens(const char* Begin, const char* AEnd, const char* ALimit) : P(Begin), End(AEnd), Limit(ALimit) {}
+
+  const char* At = nullptr;  // where the last token starts, or the end of the stretch
+  bool TooLong = false;
+
+  // False at the end or on a token of kMaxToken bytes or more (TooLong).
+  bool Next(std::string_view& Token) {
+    while (P < End && IsSpace(*P)) ++P;
+    At = P;
+    if (P == End) return false;
+    // Eight bytes at a time while the text has them: the lowest byte below
+    // '!' (no other) gets its top bit set.
+    for (;;) {
+      if (Limit - P < 8) {
+        while (P < End && !IsSpace(*P)) ++P;
+        break;
+      }
+      const uint64_t w = GetLE<uint64_t>(reinterpret_cast<const uint8_t*>(P));
+      if (const uint64_t low = (w - 0x2121212121212121) & ~w & 0x8080808080808080) {
+        P = std::min(P + (std::countr_zero(low) >> 3), End);
+        break;
+      }
+      P += 8;
+    }
+    if (static_cast<size_t>(P - At) >= kMaxToken) {
+      TooLong = true;
+      return false;
+    }
+    Token = std::string_view(At, static_cast<size_t>(P - At));
+    return true;
+  }
+
+  const char* Position() const { return P; }
+  void Skip(size_t Bytes) { P += Bytes; }
+
+private:
+  const char* P;
+  const char* End;
+  const char* Limit;
+};
+
+std::string TooLongText() { return "a token longer than " + std::to_string(kMaxToken) + " bytes"; }
+
+// One identifier code: its width and the signals of every variable declared
+// with it (Width signals each, most significant bit first).
+struct TCode {
+  int Width = 1;
+  bool Skip = false;  // real, string, event
+  std::vector<int32_t> Bits;
+};
+
+bool ParseUnsigned(std::string_view S, uint64_t& Value) {
+  if (S.empty()) return false;
+  Value = 0;
+  // Up to 19 digits cannot overflow; only longer numbers pay for the check.
+  const bool checked = S.size() > 19;
+  for (char c : S) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t d = static_cast<uint64_t>(c - '0');
+    if (checked && Value > (std::numeric_limits<uint64_t>::max() - d) / 10) return false;
+    Value = Value * 10 + d;
+  }
+  return true;
+}
+
+bool ParseIndex(std::string_view S, int64_t& Value) {
+  bool negative = !S.empty() && S[0] == '-';
+  if (negative) S.remove_prefix(1);
+  uint64_t v;
+  if (!ParseUnsigned(S, v) || v > 1'000'000'000) return false;
+  Value = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  return true;
+}
+
+// What a piece ends in the middle of.
+struct TCarry {
+  enum TKind : uint8_t { ckNone, ckComment, ckVectorId, ckValueId };
+  TKind Kind = ckNone;
+  uint64_t Value = 0, Unknown = 0;  // the vector that waits for its identifier
+  int Count = 0;
+};
+
+constexpr uint8_t kUntouched = 2;
+
+// One signal's changes in one piece. The level before the piece is not known
+// while it is read: the part keeps the level its first instant leaves (Level
+// flipped once per end in Ends), and the join decides whether that instant
+// ends a run.
+struct TPart {
+  TRunEnds::Vector Ends;  // runs that end after the first instant
+  int64_t FirstTime = 0;
+  uint8_t Level = kUntouched;  // after the last change
+
+  uint8_t FirstLevel() const { return static_cast<uint8_t>(Level ^ (Ends.size() & 1)); }
+};
+
+// The change of Set that is not the usual one: in the part's first instant,
+// or a second change in the instant of its last run end.
+void SetAgain(TPart& Part, int64_t Now) {
+  auto& ends = Part.Ends;
+  if (!ends.empty())
+    ends.pop_back();  // the change before is taken back
+  else if (Part.Level == kUntouched)
+    Part.FirstTime = Now;
+  else if (Part.FirstTime != Now)
+    ends.push_back(Now - 1);
+  // else still the first instant: its last value is the one that counts
+}
+
+// A change at Now to Level: the run in progress ends at Now - 1. A second
+// change at the same instant takes back the first.
+inline void Set(TPart& Part, uint8_t Level, int64_t Now) {
+  if (Part.Level == Level) return;
+  if (!Part.Ends.empty() && Part.Ends.back() + 1 != Now)
+    Part.Ends.push_back(Now - 1);
+  else
+    SetAgain(Part, Now);
+  Part.Level = Level;
+}
+
+// A stretch of the body and what reading it found.
+struct TPiece {
+  const char* Begin = nullptr;
+  const char* End = nullptr;
+  TCarry Out;  // what it ends inside
+  int64_t Now = 0;
+  const char* FirstTimeAt = nullptr;  // its first time token
+  int64_t FirstTime = 0;
+  int64_t Held = 0, Skipped = 0;
+  const char* ErrorAt = nullptr;
+  std::string Error;
+  std::vector<TPart> Parts;  // one per signal; Level is kUntouched where it sets none
+};
+
+class TVcdReader {
+public:
+  TVcdReader(std::string_view AText, TDocument& ADoc) : Text(AText), Doc(ADoc) {}
+
+  std::string Run(std::string& Warnings, const TVcdReadOptions& Options) {
+    TTokens tokens(Text.data(), Text.data() + Text.size(), Text.data() + Text.size());
+    std::string error = Header(tokens);
+    if (error.empty()) error = Body(tokens.Position(), Options);
+    if (!error.empty()) return error;
+    Finish();
+    Warnings.clear();
+    if (HeldCount > 0) Warnings += std::to_string(HeldCount) + " x/z values held at the previous level";
+    if (SkippedCount > 0) {
+      if (!Warnings.empty()) Warnings += '\n';
+      Warnings += std::to_string(SkippedCount) + " real/string values skipped";
+    }
+    if (!HasTimescale) {
+      if (!Warnings.empty()) Warnings += '\n';
+      Warnings += "no $timescale: one unit read as a picosecond";
+    }
+    return {};
+  }
+
+private:
+  // The error at At, a token's start or the end of the text, with its line.
+  std::string Fail(const char* At, const std::string& What) const {
+    const auto line = 1 + std::count(Text.data(), At, '\n');
+    return "VCD line " + std::to_string(line) + ": " + What;
+  }
+  std::string EndOfInput(const TTokens& Tokens, const char* Where) const {
+    if (Tokens.TooLong) return Fail(Tokens.At, TooLongText());
+    return Fail(Tokens.At, std::string("the file ends ") + Where);
+  }
+
+  // ---- the header
+
+  // Skips the rest of a $section.
+  std::string SkipToEnd(TTokens& Tokens) {
+    std::string_view t;
+    while (Tokens.Next(t))
+      if (t == "$end") return {};
+    return EndOfInput(Tokens, "before $end");
+  }
+
+  // The tokens up to $end (at most Max of them).
+  std::string Collect(TTokens& Tokens, std::vector<std::string>& Out, size_t Max, const char* What) {
+    std::string_view t;
+    while (Tokens.Next(t)) {
+      if (t == "$end") return {};
+      if (Out.size() == Max) return Fail(Tokens.At, std::string("too many words in ") + What);
+      Out.emplace_back(t);
+    }
+    return EndOfInput(Tokens, "before $end");
+  }
+
+  std::string Header(TTokens& Tokens) {
+    std::string_view t;
+    for (;;) {
+      if (!Tokens.Next(t)) return EndOfInput(Tokens, "before $enddefinitions");
+      std::string error;
+      if (t == "$timescale")
+        error = Timescale(Tokens);
+      else if (t == "$scope") {
+        std::vector<std::string> words;
+        error = Collect(Tokens, words, 2, "$scope");
+        if (error.empty()) Scopes.push_back(words.size() >= 2 ? words[1] : std::string());
+      } else if (t == "$upscope") {
+        if (!Scopes.empty()) Scopes.pop_back();
+        error = SkipToEnd(Tokens);
+      } else if (t == "$var")
+        error = Var(Tokens);
+      else if (t == "$enddefinitions")
+        return SkipToEnd(Tokens);
+      else if (!t.empty() && t[0] == '$')
+        error = SkipToEnd(Tokens);  // $date, $version, $comment and the like
+      else
+        return Fail(Tokens.At, "unexpected '" + std::string(t) + "' in the header");
+      if (!error.empty()) return error;
+    }
+  }
+
+  std::string Timescale(TTokens& Tokens) {
+    std::vector<std::string> words;
+    std::string error = Collect(Tokens, words, 2, "$timescale");
+    if (!error.empty()) return error;
+    std::string text;
+    for (const auto& w : words) text += w;
+    size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    const std::string number = text.substr(0, digits), unit = text.substr(digits);
+    int64_t factor;
+    if (number == "1")
+      factor = 1;
+    else if (number == "10")
+      factor = 10;
+    else if (number == "100")
+      factor = 100;
+    else
+      return Fail(Tokens.At, "unknown timescale '" + text + "'");
+    // Picoseconds per unit as Num / Den.
+    static const struct {
+      const char* Name;
+      int64_t Num, Den;
+    } units[] = {{"s", 1'000'000'000'000, 1}, {"ms", 1'000'000'000, 1}, {"us", 1'000'000, 1},
+                 {"ns", 1'000, 1},            {"ps", 1, 1},             {"fs", 1, 1000}};
+    for (const auto& u : units)
+      if (unit == u.Name) {
+        Num = u.Num * factor;
+        Den = u.Den;
+        const int64_t g = std::gcd(Num, Den);
+        Num /= g;
+        Den /= g;
+        MaxUnits = static_cast<uint64_t>(kMaxTime / Num);
+        HasTimescale = true;
+        return {};
+      }
+    return Fail(Tokens.At, "unknown timescale '" + unit + "'");
+  }
+
+  std::string Var(TTokens& Tokens) {
+    std::vector<std::string> w;
+    std::string error = Collect(Tokens, w, 6, "$var");
+    if (!error.empty()) return error;
+    if (w.size() < 4) return Fail(Tokens.At, "incomplete $var");
+    const std::string& type = w[0];
+    const bool skip = type == "real" || type == "realtime" || type == "string" || type == "event";
+    uint64_t width = 1;
+    if (!skip) {
+      if (!ParseUnsigned(w[1], width) || width == 0)
+        return Fail(Tokens.At, "bad width '" + w[1] + "' of '" + w[3] + "'");
+      if (width > kMaxWidth)
+        return Fail(Tokens.At, "'" + w[3] + "' is " + w[1] + " bits wide (at most " + std::to_string(kMaxWidth) + ")");
+    }
+    // The name and its optional bit range, joined or apart ("d[7:0]", "d [7:0]").
+    std::string name = w[3], range;
+    for (size_t i = 4; i < w.size(); ++i) name += w[i];
+    if (const size_t bracket = name.find('['); bracket != std::string::npos && name.back() == ']') {
+      range = name.substr(bracket);
+      name.erase(bracket);
+    }
+    std::string path;
+    for (const auto& s : Scopes)
+      if (!s.empty()) path += s + '.';
+    path += name;
+
+    TCode* code = FindOrAddCode(w[2]);
+    const bool fresh = code->Bits.empty() && !code->Skip;
+    if (!fresh && (code->Skip != skip || (!skip && code->Width != static_cast<int>(width))))
+      return Fail(Tokens.At, "identifier '" + w[2] + "' declared again with another type or width");
+    code->Skip = skip;
+    code->Width = static_cast<int>(width);
+    if (skip) return {};
+
+    // Bit names follow the declared range when it fits the width.
+    int64_t first = static_cast<int64_t>(width) - 1, step = -1;
+    if (!range.empty()) {
+      const std::string inner = range.substr(1, range.size() - 2);
+      const size_t colon = inner.find(':');
+      int64_t a, b;
+      if (colon != std::string::npos && ParseIndex(inner.substr(0, colon), a) &&
+          ParseIndex(inner.substr(colon + 1), b) && (a > b ? a - b : b - a) + 1 == static_cast<int64_t>(width)) {
+        first = a;
+        step = a >= b ? -1 : 1;
+      } else if (colon == std::string::npos && width == 1) {
+        path += range;  // a single bit of something larger keeps its select
+      }
+    }
+    if (static_cast<int>(Signals.size()) + static_cast<int>(width) > kMaxSignals)
+      return Fail(Tokens.At, "more than " + std::to_string(kMaxSignals) + " signals");
+    for (uint64_t i = 0; i < width; ++i) {
+      TWaveForm* trace = Doc.AddSignal();
+      trace->Data->Name = width == 1 ? path : path + '[' + std::to_string(first + step * static_cast<int64_t>(i)) + ']';
+      code->Bits.push_back(static_cast<int32_t>(Signals.size()));
+      Signals.push_back(&trace->Data->RunEnds);
+    }
+    return {};
+  }
+
+  TCode* FindOrAddCode(const std::string& Id) {
+    if (int index = CodeIndex(Id); index >= 0) return &Codes[static_cast<size_t>(index)];
+    const int index = static_cast<int>(Codes.size());
+    Codes.emplace_back();
+    if (Id.size() == 1 && Short(Id[0]))
+      Table1[Id[0] - 33] = index;
+    else if (Id.size() == 2 && Short(Id[0]) && Short(Id[1]))
+      Table2[(Id[0] - 33) * 94 + (Id[1] - 33)] = index;
+    else
+      LongCodes.emplace(Id, index);
+    return &Codes.back();
+  }
+
+  static bool Short(char C) { return C >= 33 && C <= 126; }
+
+  // Most dumps use one- and two-character codes: those are a table lookup.
+  int CodeIndex(std::string_view Id) const {
+    if (Id.size() == 1 && Short(Id[0])) return Table1[Id[0] - 33];
+    if (Id.size() == 2 && Short(Id[0]) && Short(Id[1])) return Table2[(Id[0] - 33) * 94 + (Id[1] - 33)];
+    return LongCodeIndex(Id);
+  }
+  int LongCodeIndex(std::string_view Id) const {
+    if (LongCodes.empty()) return -1;
+    auto it = LongCodes.find(std::string(Id));
+    return it == LongCodes.end() ? -1 : it->second;
+  }
+
+  // ---- the body
+
+  // Cuts the body, from Begin to the end of the text, into pieces and reads
+  // them on all cores; a piece is joined once it and the ones before it are
+  // read, by whichever reader finds the join free.
+  std::string Body(const char* Begin, const TVcdReadOptions& Options) {
+    BodyBegin = Begin;
+    for (const TCode& code : Codes) Single.push_back(!code.Skip && code.Bits.size() == 1 ? code.Bits[0] : -1);
+    Pieces = Cut(Begin, Text.data() + Text.size(), std::max<size_t>(Options.PieceBytes, 1));
+    std::vector<std::atomic<bool>> read(Pieces.size());
+    auto joinReady = [&] {
+      while (JoinError.empty() && Joined < Pieces.size() && read[Joined].load(std::memory_order_acquire)) {
+        JoinError = Join(Pieces[Joined]);
+        std::lock_guard spare(SpareLock);
+        Spare.push_back(std::move(Pieces[Joined].Parts));
+        ++Joined;
+      }
+      if (!JoinError.empty()) Failed = true;
+    };
+    ParallelFor(Pieces.size(), Options.Threads, [&](size_t I) {
+      if (Failed) return;
+      TPiece& piece = Pieces[I];
+      {
+        std::lock_guard spare(SpareLock);
+        if (!Spare.empty()) {
+          piece.Parts = std::move(Spare.back());
+          Spare.pop_back();
+        }
+      }
+      // A piece after the first is read as if it started outside anything;
+      // the join reads it again where the piece before ends inside something.
+      ReadPiece(piece, TCarry{}, 0);
+      read[I].store(true, std::memory_order_release);
+      if (JoinLock.try_lock()) {
+        joinReady();
+        JoinLock.unlock();
+      }
+    });
+    joinReady();  // what was read while the join was taken
+    if (!JoinError.empty()) return JoinError;
+    const char* end = Text.data() + Text.size();
+    if (Carry.Kind == TCarry::ckComment) return Fail(end, "the file ends before $end");
+    if (Carry.Kind == TCarry::ckVectorId) return Fail(end, "the file ends after a vector value");
+    if (Carry.Kind == TCarry::ckValueId) return Fail(end, "the file ends after a value");
+    return {};
+  }
+
+  // Pieces of about Bytes each, every one after the first starting at a line
+  // that starts with '#' and a digit.
+  static std::vector<TPiece> Cut(const char* Begin, const char* End, size_t Bytes) {
+    std::vector<TPiece> pieces;
+    const char* start = Begin;
+    while (start < End) {
+      const char* at = static_cast<size_t>(End - start) > Bytes ? start + Bytes : End;
+      for (;;) {
+        at = std::find(at - 1, End, '\n');
+        if (End - at < 3) {
+          at = End;
+          break;
+        }
+        ++at;
+        if (at[0] == '#' && at[1] >= '0' && at[1] <= '9') break;
+        ++at;
+      }
+      pieces.emplace_back().Begin = start;
+      pieces.back().End = at;
+      start = at;
+    }
+    return pieces;
+  }
+
+  // Adds a piece, read, to the runs of the pieces before it; "" or the error.
+  std::string Join(TPiece& Piece) {
+    if (Carry.Kind != TCarry::ckNone) ReadPiece(Piece, Carry, Now);
+    if (Piece.FirstTimeAt && Piece.FirstTime < Now) {
+      std::string_view t;
+      TTokens(Piece.FirstTimeAt, Piece.End, Piece.End).Next(t);
+      return Fail(Piece.FirstTimeAt, "time '" + std::string(t) + "' goes back");
+    }
+    if (!Piece.Error.empty()) return Fail(Piece.ErrorAt, Piece.Error);
+    for (size_t s = 0; s < Signals.size(); ++s) {
+      const TPart& part = Piece.Parts[s];
+      if (part.Level == kUntouched) continue;
+      auto& runs = Signals[s]->Mutable();
+      Reserve(runs, runs.size() + part.Ends.size() + 2, Piece.End);
+      // The piece's first instant, now that the level before it is known.
+      const bool level = part.FirstLevel();
+      if ((runs.size() & 1) != level) {
+        if (!runs.empty() && runs.back() + 1 == part.FirstTime)
+          runs.pop_back();
+        else
+          runs.push_back(part.FirstTime - 1);
+      }
+      runs.insert(runs.end(), part.Ends.begin(), part.Ends.end());
+    }
+    Now = Piece.Now;
+    HeldCount += Piece.Held;
+    SkippedCount += Piece.Skipped;
+    Carry = Piece.Out;
+    return {};
+  }
+
+  // Room for Need run ends, and for as many more as the rest of the body is
+  // likely to add at the rate seen up to Done, but never for more than it can
+  // hold: so a signal's runs are mostly moved once.
+  void Reserve(TRunEnds::Vector& Runs, size_t Need, const char* Done) const {
+    if (Need <= Runs.capacity()) return;
+    const size_t rest = static_cast<size_t>(Text.data() + Text.size() - Done);
+    const double rate = static_cast<double>(Need) / static_cast<double>(Done - BodyBegin);
+    const size_t likely = Need + static_cast<size_t>(rate * static_cast<double>(rest) * 1.05);
+    Runs.reserve(std::min(std::max(likely, Runs.capacity() * 2), Need + rest / 2));
+  }
+
+  // A value of a code of several signals (a vector, or variables that share
+  // the code). Value holds Count digits, the last in bit 0; Unknown marks x
+  // and z. Word and Known hold the code's value as far as this piece set it
+  // (its signals change nowhere else): only the bits that change are set.
+  static void Apply(std::vector<TPart>& Parts, const TCode& Code, uint64_t& Word, uint64_t& Known, uint64_t Value,
+                    uint64_t Unknown, int Count, int64_t Now, int64_t& Held) {
+    const int width = Code.Width;
+    const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+    const uint64_t given = Count == 64 ? ~uint64_t{0} : (uint64_t{1} << Count) - 1;
+    // Missing leading digits are 0, or x where the first digit given is x or z.
+    const bool padUnknown = Count > 0 && ((Unknown >> (Count - 1)) & 1);
+    Value &= given;
+    Unknown = (Unknown & given) | (padUnknown ? all & ~given : 0);
+    const uint64_t known = all & ~Unknown;
+    if (Unknown) Held += std::popcount(Unknown & all) * static_cast<int64_t>(Code.Bits.size() / static_cast<size_t>(width));
+    uint64_t changed = ((Word ^ Value) | ~Known) & known;
+    Word = (Word & ~known) | (Value & known);
+    Known |= known;
+    for (; changed; changed &= changed - 1) {
+      const int bit = std::countr_zero(changed);
+      const uint8_t level = (Value >> bit) & 1;
+      for (size_t k = static_cast<size_t>(width - 1 - bit); k < Code.Bits.size(); k += static_cast<size_t>(width))
+        Set(Parts[static_cast<size_t>(Code.Bits[k])], level, Now);
+    }
+  }
+
+  // Reads a piece that starts inside Carry at time Now.
+  void ReadPiece(TPiece& Piece, TCarry Carry, int64_t Now) const {
+    std::vector<TPart>& parts = Piece.Parts;
+    parts.resize(Signals.size());
+    for (TPart& part : parts) {
+      part.Ends.clear();
+      part.Level = kUntouched;
+    }
+    std::vector<uint64_t> words(Codes.size()), known(Codes.size());
+    Piece.FirstTimeAt = Piece.ErrorAt = nullptr;
+    int64_t held = 0, skipped = 0;
+    std::string error;
+    TTokens tokens(Piece.Begin, Piece.End, Text.data() + Text.size());
+    std::string_view t;
+    for (;;) {
+      // The commonest line, a one-bit change of a one-character identifier
+      // ("1!"), is taken without the tokenizer.
+      if (const char* p = tokens.Position(); Piece.End - p >= 4 && p[0] == '\n' && (p[1] == '0' || p[1] == '1') &&
+                                             Short(p[2]) && IsSpace(p[3]) && Carry.Kind == TCarry::ckNone) {
+        if (const int index = Table1[static_cast<size_t>(p[2] - 33)]; index >= 0) {
+          if (const int32_t signal = Single[static_cast<size_t>(index)]; signal >= 0) {
+            Set(parts[static_cast<size_t>(signal)], p[1] == '1', Now);
+            tokens.Skip(3);
+            continue;
+          }
+        }
+      }
+      if (!tokens.Next(t)) break;
+      const char c = t[0];
+      if (Carry.Kind != TCarry::ckNone) {
+        // The identifier of the value before, or a word of a comment.
+        if (Carry.Kind == TCarry::ckComment) {
+          if (t == "$end") Carry.Kind = TCarry::ckNone;
+          continue;
+        }
+        const int index = CodeIndex(t);
+        if (index < 0) {
+          error = "unknown identifier '" + std::string(t) + "'";
+          break;
+        }
+        const TCode& code = Codes[static_cast<size_t>(index)];
+        if (Carry.Kind == TCarry::ckValueId || code.Skip)
+          ++skipped;
+        else if (code.Bits.size() == 1) {
+          if (Carry.Unknown & 1)
+            ++held;
+          else
+            Set(parts[static_cast<size_t>(code.Bits[0])], Carry.Value & 1, Now);
+        } else
+          Apply(parts, code, words[static_cast<size_t>(index)], known[static_cast<size_t>(index)], Carry.Value,
+                Carry.Unknown, std::min(Carry.Count, code.Width), Now, held);
+        Carry.Kind = TCarry::ckNone;
+      } else if (c == '#') {
+        uint64_t units;
+        if (!ParseUnsigned(t.substr(1), units)) {
+          error = "bad time '" + std::string(t) + "'";
+          break;
+        }
+        if (Den != 1) {
+          if (units % static_cast<uint64_t>(Den) != 0) {
+            error = "time '" + std::string(t) + "' is not a whole picosecond";
+            break;
+          }
+          units /= static_cast<uint64_t>(Den);
+        }
+        if (units > MaxUnits) {
+          error = "time '" + std::string(t) + "' is too large";
+          break;
+        }
+        const int64_t time = static_cast<int64_t>(units) * Num;
+        if (time < Now) {
+          error = "time '" + std::string(t) + "' goes back";
+          break;
+        }
+        if (!Piece.FirstTimeAt) {
+          Piece.FirstTimeAt = tokens.At;
+          Piece.FirstTime = time;
+        }
+        Now = time;
+      } else if (c == '0' || c == '1' || c == 'x' || c == 'X' || c == 'z' || c == 'Z') {
+        const bool unknown = c != '0' && c != '1';
+        const std::string_view id = t.substr(1);
+        const int index = CodeIndex(id);
+        if (index < 0) {
+          error = "unknown identifier '" + std::string(id) + "'";
+          break;
+        }
+        const TCode& code = Codes[static_cast<size_t>(index)];
+        if (code.Skip)
+          ++skipped;
+        else if (code.Bits.size() == 1) {
+          if (unknown)
+            ++held;
+          else
+            Set(parts[static_cast<size_t>(code.Bits[0])], c == '1', Now);
+        } else
+          Apply(parts, code, words[static_cast<size_t>(index)], known[static_cast<size_t>(index)], c == '1',
+                unknown ? 1 : 0, 1, Now, held);
+      } else if (c == 'b' || c == 'B') {
+        uint64_t value = 0, unknownBits = 0;
+        const int count = static_cast<int>(t.size()) - 1;
+        bool bad = count < 1 || count > kMaxWidth;
+        // Random digits would make every branch a guess: none is taken here.
+        for (int i = 1; i <= count && !bad; ++i) {
+          const char d = t[static_cast<size_t>(i)];
+          const bool one = d == '1', unknown = (d | 0x20) == 'x' || (d | 0x20) == 'z';
+          value = value << 1 | one;
+          unknownBits = unknownBits << 1 | unknown;
+          bad |= !(one | unknown | (d == '0'));
+        }
+        if (bad) {
+          error = "bad vector value '" + std::string(t) + "'";
+          break;
+        }
+        Carry = {TCarry::ckVectorId, value, unknownBits, count};
+      } else if (c == 'r' || c == 'R' || c == 's' || c == 'S') {
+        Carry.Kind = TCarry::ckValueId;
+      } else if (c == '$') {
+        // $dumpvars, $dumpall, $dumpon, $dumpoff and their $end only frame values.
+        if (t == "$comment")
+          Carry.Kind = TCarry::ckComment;
+        else if (t != "$end" && t != "$dumpvars" && t != "$dumpall" && t != "$dumpon" && t != "$dumpoff") {
+          error = "unexpected '" + std::string(t) + "'";
+          break;
+        }
+      } else {
+        error = "unexpected '" + std::string(t) + "'";
+        break;
+      }
+    }
+    if (tokens.TooLong) error = TooLongText();
+    Piece.Error = std::move(error);
+    if (!Piece.Error.empty()) Piece.ErrorAt = tokens.At;
+    Piece.Out = Carry;
+    Piece.Now = Now;
+    Piece.Held = held;
+    Piece.Skipped = skipped;
+  }
+
+  void Finish() {
+    for (TRunEnds* ends : Signals) {
+      auto* runs = &ends->Mutable();
+      runs->push_back(Now);
+      // A line high from the start keeps a leading low run of one
+      // picosecond, as the captures have it.
+      if ((*runs)[0] < 0) {
+        if (runs->size() > 2 && (*runs)[1] == 0)
+          runs->erase(runs->begin(), runs->begin() + 2);
+        else
+          (*runs)[0] = 0;
+      }
+    }
+    Doc.FinishLoading();
+    Doc.Traces.EndTime = Now;
+  }
+
+  std::string_view Text;
+  TDocument& Doc;
+  std::vector<std::string> Scopes;
+  std::vector<TCode> Codes;
+  std::vector<int> Table1 = std::vector<int>(94, -1);
+  std::vector<int> Table2 = std::vector<int>(94 * 94, -1);
+  std::unordered_map<std::string, int> LongCodes;
+  std::vector<TRunEnds*> Signals;
+  std::vector<int32_t> Single;  // per code: its signal where it has one of one bit, else -1
+  // Without a $timescale, one unit is a picosecond.
+  int64_t Num = 1, Den = 1;
+  bool HasTimescale = false;
+  uint64_t MaxUnits = static_cast<uint64_t>(kMaxTime);
+  // What the pieces joined so far leave.
+  int64_t Now = 0;
+  int64_t HeldCount = 0, SkippedCount = 0;
+  TCarry Carry;
+
+  const char* BodyBegin = nullptr;
+  std::vector<TPiece> Pieces;
+  std::mutex JoinLock;  // for the join and the two fields below
+  size_t Joined = 0;
+  std::string JoinError;
+  std::atomic<bool> Failed{false};
+  std::mutex SpareLock;
+  std::vector<std::vector<TPart>> Spare;  // the parts of joined pieces, for pieces still to read
+};
+
+}  // namespace
+
+std::string ReadVcd(std::string_view Text, TDocument& Doc, std::string& Warnings, const TVcdReadOptions& Options) {
+  Warnings.clear();
+  TVcdReader reader(Text, Doc);
+  return reader.Run(Warnings, Options);
+}
+
+std::string ReadVcdFile(const std::string& Path, TDocument& Doc, std::string& Warnings,
+                        const TVcdReadOptions& Options) {
+  if (const auto mapped = TMappedFile::Open(Path)) {
+    const std::string error =
+        ReadVcd(std::string_view(reinterpret_cast<const char*>(mapped->Data()), mapped->Size()), Doc, Warnings, Options);
+    if (mapped->Damaged())
+      return "The file \"" + Path + "\" was cut short by another program while it was read";
+    return error;
+  }
+  // Empty, or not a file the system maps.
+  std::ifstream in(Path, std::ios::binary);
+  if (!in) return "Cannot open file \"" + Path + "\"";
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ReadVcd(text.view(), Doc, Warnings, Options);
+}

@@ -78,6 +78,21 @@ struct TReadCase {
   std::string Warnings;
 };
 
+// Reads C's text (whole and in pieces) and checks what it gives.
+void ExpectRead(const TReadCase& C) {
+  SCOPED_TRACE(C.What);
+  TRead r = Read(C.Text);
+  ASSERT_EQ(r.Error, "");
+  const auto got = Signals(*r.Doc);
+  ASSERT_EQ(got.size(), C.Expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].Name, C.Expected[i].Name);
+    EXPECT_EQ(got[i].Runs, C.Expected[i].Runs) << got[i].Name;
+  }
+  EXPECT_EQ(r.Doc->Traces.EndTime, C.End);
+  EXPECT_EQ(r.Warnings, C.Warnings);
+}
+
 TEST(VcdRead, SignalsAndRuns) {
   const TReadCase cases[] = {
       {"scopes, $dumpvars, a change splits the run at T-1",
@@ -127,19 +142,7 @@ TEST(VcdRead, SignalsAndRuns) {
       {"no timescale: picoseconds",
        "$var wire 1 ! a $end $enddefinitions $end #7 1! #9", {{"a", {6, 9}}}, 9, "no $timescale: one unit read as a picosecond"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.What);
-    TRead r = Read(c.Text);
-    ASSERT_EQ(r.Error, "");
-    const auto got = Signals(*r.Doc);
-    ASSERT_EQ(got.size(), c.Expected.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].Name, c.Expected[i].Name);
-      EXPECT_EQ(got[i].Runs, c.Expected[i].Runs) << got[i].Name;
-    }
-    EXPECT_EQ(r.Doc->Traces.EndTime, c.End);
-    EXPECT_EQ(r.Warnings, c.Warnings);
-  }
+  for (const auto& c : cases) ExpectRead(c);
 }
 
 TEST(VcdRead, Errors) {
@@ -214,19 +217,7 @@ TEST(VcdRead, PiecesJoinWhereTheyAreCut) {
        {{"v[1]", {0, 1999, 3000}}, {"v[0]", {1999, 3000}}, {"w[1]", {0, 1999, 3000}}, {"w[0]", {1999, 3000}}},
        3000, "6 x/z values held at the previous level"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.What);
-    TRead r = Read(c.Text);
-    ASSERT_EQ(r.Error, "");
-    const auto got = Signals(*r.Doc);
-    ASSERT_EQ(got.size(), c.Expected.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].Name, c.Expected[i].Name);
-      EXPECT_EQ(got[i].Runs, c.Expected[i].Runs) << got[i].Name;
-    }
-    EXPECT_EQ(r.Doc->Traces.EndTime, c.End);
-    EXPECT_EQ(r.Warnings, c.Warnings);
-  }
+  for (const auto& c : cases) ExpectRead(c);
 }
 
 // Random dumps, some of them damaged: Read compares the pieces with the whole.

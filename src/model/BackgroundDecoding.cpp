@@ -10,13 +10,16 @@ TBackgroundDecoding::TBackgroundDecoding(TWaveFormList& AList) : List(AList) {}
 
 TBackgroundDecoding::~TBackgroundDecoding() = default;
 
-bool TBackgroundDecoding::Takes(const TWaveForm& Bus) const {
-  if (!Bus.IsBus() || !Bus.Decoder) return false;
+bool TBackgroundDecoding::Takes(const TWaveForm& Bus) const { return Takes(Bus, 0); }
+
+bool TBackgroundDecoding::Takes(const TWaveForm& Bus, int Depth) const {
+  // Buses that read each other in a ring end the walk.
+  if (!Bus.IsBus() || !Bus.Decoder || Depth > List.Count()) return false;
   const auto& sources = Bus.Data->Sources;
   if (sources.empty() || std::find(sources.begin(), sources.end(), nullptr) != sources.end()) return false;
   // A bus read by a bus decoding here must be read after it lands.
   for (const TWaveForm* s : sources)
-    if (s != &Bus && s->IsBus() && (Decodes(*s) || (s->Data->SourcesChanged && Takes(*s)))) return true;
+    if (s != &Bus && s->IsBus() && (Decodes(*s) || (s->Data->SourcesChanged && Takes(*s, Depth + 1)))) return true;
   return TBusDecoding::SourceRuns(Bus) >= From;
 }
 

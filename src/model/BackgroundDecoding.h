@@ -55,6 +55,7 @@ class TBackgroundDecoding {
   bool ShowStretch(TWaveForm& Bus, int64_t From, int64_t To);
 
  private:
+  bool Takes(const TWaveForm& Bus, int Depth) const;
   void Land();
 
   TWaveFormList& List;

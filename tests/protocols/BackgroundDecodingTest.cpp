@@ -113,6 +113,15 @@ TEST(BackgroundDecoding, SmallBusesDecodeAtOnce) {
   EXPECT_FALSE(background.Busy());
   EXPECT_TRUE(doc.Buses[0]->DecodeForView(0, 1000));
   EXPECT_EQ(Of(doc.Buses[0]), expected[0]);
+
+  // Buses that read each other in a ring are judged without end.
+  TWaveForm* outer = doc.Buses[4];
+  TWaveForm* inner = doc.Buses[3];
+  inner->Data->Sources.push_back(outer);
+  inner->Data->SourcesChanged = outer->Data->SourcesChanged = true;
+  EXPECT_FALSE(background.Takes(*outer));
+  background.Start();
+  EXPECT_FALSE(background.Busy());
 }
 
 // Whatever changes while the decoding runs (a line edited, a bus set up

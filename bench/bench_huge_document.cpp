@@ -10,7 +10,9 @@
 //                                     and written again only when missing)
 //
 // The lines are written to scratch files first and saved from views of them,
-// so writing takes no more memory than opening does.
+// so writing takes no more memory than opening does. The saves keep the
+// marks of the long lines in DIR/run-marks, where the opens find them, as the
+// program's own cache does; delete the documents to write them again.
 
 #include <sys/resource.h>
 
@@ -31,6 +33,7 @@
 #include "app/ui/AnlForm.h"
 #include "base/MappedFile.h"
 #include "file/DocumentFile.h"
+#include "file/RunMarksCache.h"
 #include "measure/Search.h"
 #include "model/BackgroundDecoding.h"
 #include "protocols/WaveFormBus.h"
@@ -272,6 +275,7 @@ int main(int argc, char** argv) {
   const fs::path dir = argv[1];
   const double gb = argc == 3 ? std::atof(argv[2]) : 20;
   fs::create_directories(dir);
+  SetRunMarksFolder((dir / "run-marks").string());
   const uint64_t large = static_cast<uint64_t>(gb * 1e9);
   const fs::path small = dir / "huge-small.olm", big = dir / "huge.olm";
   try {

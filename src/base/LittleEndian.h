@@ -69,6 +69,7 @@ private:
 
 // A readable stream with a known size.
 class TMappedFile;
+struct TFileRunMarks;
 
 class TStreamReader {
 public:
@@ -88,6 +89,8 @@ public:
   // ViewFrom bytes are then used where they lie instead of being read.
   std::shared_ptr<const TMappedFile> Mapping;
   uint32_t ViewFrom = 64 << 10;
+  // The marks kept for the mapped file's long signals, when there are any.
+  std::shared_ptr<const TFileRunMarks> Marks;
   // Reads exactly Count bytes into Out (resized); false on a short read, with
   // Out holding what arrived. Never allocates more than the stream still holds.
   bool ReadBlock(std::vector<uint8_t>& Out, size_t Count);
@@ -122,6 +125,8 @@ public:
   void PutBlock(const TByteWriter& Block) { PutBytes(Block.Bytes.data(), Block.Bytes.size()); }
   bool Good() const { return Out.good(); }
   std::ostream& Stream() { return Out; }
+  // When set, the marks of the long signals written are collected here.
+  TFileRunMarks* Marks = nullptr;
 
 private:
   std::ostream& Out;

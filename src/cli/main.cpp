@@ -24,6 +24,7 @@
 #include "capture/SigrokDevice.h"
 #include "capture/SimulatedDevice.h"
 #include "file/DocumentFile.h"
+#include "file/RunMarksCache.h"
 #include "file/DecodedCsv.h"
 #include "file/FileTypes.h"
 #include "file/ReplaceFile.h"
@@ -534,6 +535,9 @@ int main(int argc, char** argv) {
       {"export", kExportHelp, true, false, true, false, false, false, Export},
       {"convert", kConvertHelp, true, false, false, false, true, true, Convert},
   };
+  // A document it saves keeps its marks in the user's cache, where the
+  // analyzer finds them when it opens the document.
+  SetRunMarksFolder(DefaultRunMarksFolder());
   if (command == "samples") return Samples(argc, argv);
   if (command == "capture") return Capture(argc, argv);
   if (command == "bus") return BusCommand(argc, argv);

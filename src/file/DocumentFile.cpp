@@ -8,6 +8,7 @@
 #include "base/MappedFile.h"
 #include "file/PageRecords.h"
 #include "file/ReplaceFile.h"
+#include "file/RunMarksCache.h"
 #include "file/TraceRecords.h"
 
 TDocument* TDocumentCollection::CreatePage() {
@@ -157,6 +158,7 @@ std::string LoadOLMFile(const std::string& FileName, TDocumentHost& Host) {
   TStreamReader stream(in);
   stream.FilePath = FileName;
   stream.Mapping = TMappedFile::Open(FileName);
+  if (stream.Mapping) stream.Marks = LoadRunMarks(FileName);
   return LoadOLMStream(stream, FileName, Host);
 }
 
@@ -181,10 +183,12 @@ bool SaveDocumentToFile(TDocument& Doc, const std::string& FileName, std::string
     Error = "No file name to save to";
     return false;
   }
+  TFileRunMarks marks;
   const bool saved = ReplaceFile(
       target,
       [&](std::ostream& Out) {
         TStreamWriter w(Out);
+        if (!RunMarksFolder().empty()) w.Marks = &marks;
         WriteOLMFileHeader(w);
         // The page header names the target, not the temporary file; the
         // document's own name comes back however the writing ends.
@@ -198,6 +202,7 @@ bool SaveDocumentToFile(TDocument& Doc, const std::string& FileName, std::string
       },
       Error);
   if (!saved) return false;
+  StoreRunMarks(target, marks);
   Doc.SetFileName(target);
   Doc.SetModified(false);
   return true;

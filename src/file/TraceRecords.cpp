@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/MappedFile.h"
+#include "base/RunMarks.h"
 #include "model/WaveFormList.h"
 #include "protocols/ProtocolRecord.h"
 #include "protocols/SrdProtocol.h"
@@ -23,6 +24,14 @@ void PutCopy(TByteWriter& W, const TOLMFileCompID& Header) {
   W.PutBytes(copy.data(), copy.size());
 }
 
+// Marks kept for a file are used only where the first and the last agree
+// with the run ends themselves.
+void TakeMarks(TRunEnds& Ends, std::shared_ptr<const TRunMarks> Marks) {
+  if (!Marks || Marks->Ends.empty() || Marks->Ends.size() != TRunMarks::CountFor(Ends.size())) return;
+  const size_t last = Marks->Ends.size() - 1;
+  if (Marks->Ends[0] == Ends[0] && Marks->Ends[last] == Ends[last * TRunMarks::Stride]) Ends.SetMarks(std::move(Marks));
+}
+
 // Reads DataSize / 8 run ends straight into the store, or with a mapped file
 // shows them where they lie; the array never grows beyond what the stream
 // still holds. False when fewer than DataSize bytes arrived (a short file, or
@@ -32,6 +41,7 @@ bool ReadRuns(TStreamReader& Stream, TWaveFormData& Data, uint32_t DataSize) {
   if (std::endian::native == std::endian::little && Stream.Mapping && DataSize >= Stream.ViewFrom && DataSize % 8 == 0 &&
       at >= 0 && static_cast<uint64_t>(at) + DataSize <= Stream.Mapping->Size() && Stream.Seek(at + DataSize)) {
     Data.RunEnds.SetView(Stream.Mapping, Stream.Mapping->Data() + at, DataSize / 8);
+    if (Stream.Marks) TakeMarks(Data.RunEnds, Stream.Marks->Find(static_cast<uint64_t>(at), DataSize / 8));
     return true;
   }
   const uint64_t wanted = DataSize / 8;
@@ -105,17 +115,34 @@ void ReadBus(TWaveForm& Trace, TStreamReader& Stream, std::string& Error, const 
 
 // Copies the run ends of a file a block at a time, so memory holds one block
 // whatever the file's length.
-void CopyRuns(TStreamWriter& Stream, const TRunFile& File) {
+void CopyRuns(TStreamWriter& Stream, const TRunFile& File, std::vector<int64_t>* Marks) {
   std::ifstream in(File.Path, std::ios::binary);
-  std::vector<char> block(size_t{1} << 20);
+  std::vector<char> block(size_t{1} << 20);  // a whole number of marks' strides
   uint64_t left = 8 * File.Count;
   while (left > 0 && in && Stream.Good()) {
     in.read(block.data(), static_cast<std::streamsize>(std::min<uint64_t>(left, block.size())));
     const auto got = static_cast<uint64_t>(in.gcount());
     Stream.PutBytes(block.data(), got);
+    if (Marks)
+      for (uint64_t at = 0; at + 8 <= got; at += 8 * TRunMarks::Stride)
+        Marks->push_back(GetLE<int64_t>(reinterpret_cast<const uint8_t*>(block.data()) + at));
     left -= got;
   }
   if (left > 0) Stream.Stream().setstate(std::ios::failbit);
+}
+
+// Where a long signal's run ends start in the stream, when its marks are
+// collected (-1 otherwise).
+int64_t MarksStart(TStreamWriter& Stream, uint64_t RunCount) {
+  if (!Stream.Marks || RunCount < TRunMarks::FromRuns) return -1;
+  return static_cast<int64_t>(Stream.Stream().tellp());
+}
+
+void KeepMarks(TStreamWriter& Stream, int64_t Start, uint64_t RunCount, std::vector<int64_t>& Marks) {
+  if (Start < 0 || !Stream.Good() || Marks.size() != TRunMarks::CountFor(RunCount)) return;
+  auto marks = std::make_shared<TRunMarks>();
+  marks->Ends = std::move(Marks);
+  Stream.Marks->ByOffset[static_cast<uint64_t>(Start)] = {RunCount, std::move(marks)};
 }
 
 }  // namespace
@@ -150,20 +177,26 @@ void SaveToStream(TStreamWriter& Stream, const TWaveForm& Trace, const TWaveForm
     w.Put<uint32_t>(0);
     w.Put<uint32_t>(kSignalHead + dataSize);
     Stream.PutBlock(w);
+    const int64_t marksStart = MarksStart(Stream, runCount);
+    std::vector<int64_t> marks;
     if (file) {
-      CopyRuns(Stream, *file);
-      return;
-    }
-    // The run ends in chunks, so a long signal needs no second copy in memory.
-    TByteWriter chunk;
-    for (size_t i = 0; i < data.RunEnds.size(); ++i) {
-      chunk.Put<int64_t>(data.RunEnds[i]);
-      if (chunk.Bytes.size() >= 1 << 16) {
-        Stream.PutBlock(chunk);
-        chunk.Bytes.clear();
+      CopyRuns(Stream, *file, marksStart >= 0 ? &marks : nullptr);
+    } else {
+      // The run ends in chunks, so a long signal needs no second copy in memory.
+      TByteWriter chunk;
+      const TRunEndsSpan ends = data.RunEnds.Span();
+      for (size_t i = 0; i < ends.size(); ++i) {
+        chunk.Put<int64_t>(ends[i]);
+        if (chunk.Bytes.size() >= 1 << 16) {
+          Stream.PutBlock(chunk);
+          chunk.Bytes.clear();
+        }
       }
+      Stream.PutBlock(chunk);
+      if (marksStart >= 0)
+        for (size_t i = 0; i < ends.size(); i += TRunMarks::Stride) marks.push_back(ends[i]);
     }
-    Stream.PutBlock(chunk);
+    KeepMarks(Stream, marksStart, runCount, marks);
     return;
   }
   const uint32_t sourcesSize = static_cast<uint32_t>(4 * data.Sources.size());

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/RunMarks.h"
 #include "base/UninitAllocator.h"
 
 // Run ends where they lie: Count 8-byte numbers in the machine's order at
@@ -114,6 +115,7 @@ public:
 
   // The array to change, made the trace's own first.
   Vector& Mutable() {
+    RunMarks.reset();
     if (Keep) {
       Own.resize(ViewCount);
       if (ViewCount) std::memcpy(Own.data(), View, 8 * ViewCount);
@@ -145,6 +147,14 @@ public:
   }
   bool IsView() const { return Keep != nullptr; }
 
+  // Every TRunMarks::Stride-th end of these run ends (nullptr when none are
+  // known); any change to the ends drops them.
+  const TRunMarks* Marks() const { return RunMarks.get(); }
+  void SetMarks(std::shared_ptr<const TRunMarks> Marks) {
+    if (!Marks || Marks->Ends.size() != TRunMarks::CountFor(size())) Marks.reset();
+    RunMarks = std::move(Marks);
+  }
+
   // Run ends From to From + Count (clipped to the array) as a view that stays
   // as it is whatever later happens to this trace: another thread may read it
   // while this one is edited. An array of the trace's own becomes shared for
@@ -165,6 +175,7 @@ public:
 
 private:
   void Drop() {
+    RunMarks.reset();
     Keep.reset();
     View = nullptr;
     ViewCount = 0;
@@ -174,4 +185,5 @@ private:
   std::shared_ptr<const void> Keep;  // set while the ends are a view
   const uint8_t* View = nullptr;
   size_t ViewCount = 0;
+  std::shared_ptr<const TRunMarks> RunMarks;
 };

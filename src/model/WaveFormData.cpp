@@ -31,7 +31,19 @@ int32_t TWaveFormData::FindRun(int32_t Start, int64_t Time) const {
   if (Start >= count) return count;
   if (RunEnds[Start] >= Time) return Start;
   // RunEnds never decreases, so the first end >= Time is a lower bound.
-  auto it = std::lower_bound(RunEnds.begin() + Start, RunEnds.end(), Time);
+  int64_t lo = Start;
+  int64_t hi = count;
+  if (const TRunMarks* marks = RunEnds.Marks()) {
+    // The marks narrow the search to the runs between two of them, so a
+    // mapped file is read in one place instead of all over.
+    const std::vector<int64_t>& m = marks->Ends;
+    const uint64_t first = (static_cast<uint64_t>(Start) + TRunMarks::Stride - 1) / TRunMarks::Stride;
+    const auto at = std::lower_bound(m.begin() + static_cast<ptrdiff_t>(first), m.end(), Time);
+    const auto k = static_cast<uint64_t>(at - m.begin());
+    if (k < m.size()) hi = static_cast<int64_t>(k * TRunMarks::Stride);
+    if (k > first) lo = static_cast<int64_t>((k - 1) * TRunMarks::Stride + 1);
+  }
+  auto it = std::lower_bound(RunEnds.begin() + lo, RunEnds.begin() + hi, Time);
   return static_cast<int32_t>(it - RunEnds.begin());
 }
 

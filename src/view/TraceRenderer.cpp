@@ -169,6 +169,32 @@ int32_t TTraceRenderer::SkipColumn(const TWaveFormData& Data, const TColumnMap& 
   return stop - 1;
 }
 
+bool TTraceRenderer::SkipMarked(const TWaveFormData& Data, const TColumnMap& Map) {
+  const TRunMarks* marks = Data.RunEnds.Marks();
+  if (!marks || !SkipDense || DragInfo || Shift != 0 || !AllowDense || PenX < 0) return false;
+  // The pen stands at the end of run ScanRun - 1. The runs up to a mark whose
+  // column is at most MinSignalRunWidth - 1 further right all end in the
+  // columns between, so each of them is narrow; so are the runs between two
+  // such marks. The loop would only carry the pen over them.
+  const std::vector<int64_t>& ends = marks->Ends;
+  size_t mark = (static_cast<uint64_t>(ScanRun) + TRunMarks::Stride - 1) / TRunMarks::Stride;
+  size_t reached = SIZE_MAX;
+  int x = PenX;
+  for (; mark < ends.size() && ends[mark] < Map.End; ++mark) {
+    const int markX = Map.TimeToX(ends[mark]);
+    if (markX - x >= MinSignalRunWidth) break;
+    x = markX;
+    reached = mark;
+  }
+  if (reached == SIZE_MAX) return false;
+  const auto run = static_cast<int32_t>(reached * TRunMarks::Stride);
+  ScanRun = run + 1;
+  PenX = NextX = x;
+  PenY = NextY = LevelY(run);
+  DensePending = true;
+  return true;
+}
+
 void TTraceRenderer::FillDense(TTraceCanvas& Canvas) {
   if (!DensePending) return;
   if (PenX > DenseRect.Left) Canvas.FillRect(DenseRect.Left, DenseRect.Top, PenX, DenseRect.Bottom, DenseColor);
@@ -216,6 +242,7 @@ void TTraceRenderer::RenderSignal(TWaveForm& Trace, TTraceCanvas& Canvas, const 
     PenX = NextX;
     PenY = NextY;
     ++ScanRun;
+    SkipMarked(data, Map);
     const int32_t last = SkipColumn(data, Map);
     if (last >= 0) PenY = NextY = LevelY(last);
   }

@@ -7,7 +7,9 @@
 // narrow runs become one gray block. Runs that fall into the pixel column the
 // pen already stands on cannot change the picture except for the pen's level,
 // so they are passed over with one binary search; a repaint costs
-// O(width x log runs) however many runs lie under one pixel.
+// O(width x log runs) however many runs lie under one pixel. Where the run
+// ends have marks (a long signal of a mapped file), stretches of columns that
+// are all narrow runs are passed over from the marks without reading the runs.
 
 #include <cstdint>
 
@@ -97,6 +99,9 @@ private:
   // Passes over the runs that end in the pen's own column (they are all
   // narrow); returns the index of the last run passed over, or -1.
   int32_t SkipColumn(const TWaveFormData& Data, const TColumnMap& Map);
+  // Carries the pen over whole stretches of narrow runs that the run ends'
+  // marks show, without reading them; false when there are none.
+  bool SkipMarked(const TWaveFormData& Data, const TColumnMap& Map);
   void FillDense(TTraceCanvas& Canvas);
   // The smallest and largest value of the runs First .. Last - 1.
   void ValueRange(const TWaveFormData& Data, int32_t First, int32_t Last, uint32_t& Min, uint32_t& Max);

@@ -69,6 +69,33 @@ TEST(Lookup, FromIndexMatchesForwardScan) {
   EXPECT_EQ(index, d.RunCount());
 }
 
+// With marks the search reads the runs between two marks only, and must find
+// what the plain search finds: repeated ends across a mark, times before,
+// between and after the runs, and starts on and beside marks.
+TEST(Lookup, MarksFindWhatThePlainSearchFinds) {
+  const int64_t stride = TRunMarks::Stride;
+  std::vector<int64_t> ends;
+  for (int64_t i = 0; i < 5 * stride + 77; ++i) ends.push_back(3 * (i / 2) + 10);  // each end twice
+  TWaveFormData plain = Store(ends);
+  TWaveFormData marked = Store(ends);
+  auto marks = std::make_shared<TRunMarks>();
+  for (size_t i = 0; i < ends.size(); i += stride) marks->Ends.push_back(ends[i]);
+  marked.RunEnds.SetMarks(marks);
+  ASSERT_NE(marked.RunEnds.Marks(), nullptr);
+  const int64_t last = ends.back();
+  for (int32_t start : {0, 1, int32_t(stride) - 1, int32_t(stride), int32_t(stride) + 1, int32_t(3 * stride + 5),
+                        int32_t(ends.size()) - 1, int32_t(ends.size())})
+    for (int64_t t : {int64_t{-5}, int64_t{0}, int64_t{10}, ends[stride], ends[stride] + 1, ends[stride - 1] - 1,
+                      ends[2 * stride + 1], last / 2, last - 1, last, last + 1})
+      EXPECT_EQ(marked.FindRun(start, t), plain.FindRun(start, t)) << "start " << start << " time " << t;
+  // Marks for other ends do not attach; a change drops them.
+  marked.RunEnds.SetMarks(std::make_shared<TRunMarks>());
+  EXPECT_EQ(marked.RunEnds.Marks(), nullptr);
+  marked.RunEnds.SetMarks(marks);
+  marked.RunEnds.Mutable()[0] = 11;
+  EXPECT_EQ(marked.RunEnds.Marks(), nullptr);
+}
+
 TEST(RunBounds, ValidAndInvalidIndices) {
   auto d = Store({10, 20, 20, 30});
   int64_t s = -1, e = -1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -60,6 +61,31 @@ TWaveForm* LiteralBus(TWaveFormList& List, std::vector<int64_t> Ends, THexDecode
   for (size_t i = 0; i < Ends.size(); ++i) t->Data->BusValues[i] = i % 5 == 4 ? 0xFFFFFFFF : static_cast<uint32_t>(i * 37);
   t->Data->RunEnds = std::move(Ends);
   return t;
+}
+
+// Long bursts of 1..3 ps runs, many marks' strides each, between quiet
+// stretches of a few runs of 10 ps, 1 ns or 100 ns at most, so that at most
+// zoom levels some quiet stretches are narrower than a pixel, some a few
+// pixels wide and some wider than the picture.
+std::vector<int64_t> LongBursts(int Count, uint32_t Seed) {
+  std::mt19937 rng(Seed);
+  std::vector<int64_t> ends;
+  int64_t t = 0;
+  for (bool burst = true; static_cast<int>(ends.size()) < Count; burst = !burst) {
+    const int n = burst ? 20'000 + static_cast<int>(rng() % 100'000) : 1 + static_cast<int>(rng() % 300);
+    const uint32_t longest = burst ? 3 : std::array<uint32_t, 3>{10, 1'000, 100'000}[rng() % 3];
+    for (int i = 0; i < n && static_cast<int>(ends.size()) < Count; ++i) {
+      t += 1 + rng() % longest;
+      ends.push_back(t);
+    }
+  }
+  return ends;
+}
+
+std::shared_ptr<TRunMarks> MarksOf(const std::vector<int64_t>& Ends) {
+  auto marks = std::make_shared<TRunMarks>();
+  for (size_t i = 0; i < Ends.size(); i += TRunMarks::Stride) marks->Ends.push_back(Ends[i]);
+  return marks;
 }
 
 std::vector<std::string> Starting(const std::vector<std::string>& Calls, const std::string& Prefix) {
@@ -137,6 +163,38 @@ TEST(TraceRenderer, SkippingDenseRunsDrawsExactlyWhatTheFullScanDraws) {
       }
     }
   }
+}
+
+// Marks carry the pen over whole stretches of narrow runs without reading
+// them; the picture must not change by a single drawing call.
+TEST(TraceRenderer, MarkedRunsDrawExactlyWhatTheRunsDraw) {
+  TWaveFormList list;
+  const std::vector<int64_t> ends = LongBursts(1'000'000, 11);
+  const int64_t last = ends.back();
+  TWaveForm* plain = Signal(list, ends);
+  TWaveForm* marked = Signal(list, ends);
+  marked->Data->RunEnds.SetMarks(MarksOf(ends));
+  ASSERT_NE(marked->Data->RunEnds.Marks(), nullptr);
+  struct Window {
+    int64_t Start, Span;
+  } windows[] = {
+      {0, last},                          // the whole capture
+      {-last / 3, 2 * last},              // past both ends
+      {last / 3, last / 50},              // columns of about a stride's runs
+      {last / 2, last / 500},             // columns of fewer runs than a stride
+      {ends[300'000] - 7, 40'000'000},    // starts inside a burst
+      {ends[TRunMarks::Stride * 20], 1},  // one picosecond on a mark
+  };
+  for (int width : {1600, 333, 7})
+    for (const auto& w : windows)
+      EXPECT_EQ(Draw(*marked, width, w.Span, w.Start, true), Draw(*plain, width, w.Span, w.Start, true))
+          << "width " << width << " start " << w.Start << " span " << w.Span;
+  // The marks are what the picture of the whole capture came from: wrong ones
+  // show.
+  auto wrong = MarksOf(ends);
+  for (int64_t& t : wrong->Ends) t = std::max<int64_t>(t - last / 7, 0);
+  marked->Data->RunEnds.SetMarks(wrong);
+  EXPECT_NE(Draw(*marked, 1600, last, 0, true), Draw(*plain, 1600, last, 0, true));
 }
 
 TEST(TraceRenderer, SkippingStopsAtTheRunsOfAnEditDrag) {

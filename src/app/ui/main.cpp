@@ -9,6 +9,7 @@
 #include "app/ui/MainForm.h"
 #include "app/ui/OpenDemoFilesForm.h"
 #include "app/ui/UpdateCheck.h"
+#include "file/RunMarksCache.h"
 #include "widgets/ui/AppIcon.h"
 
 namespace {
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
   // The desktop entry's name, so a desktop matches the windows to it.
   QGuiApplication::setDesktopFileName("com.korvante.OlmAnalyzer");
   QApplication::setWindowIcon(AppIcon());
+  // The marks that let a long capture be drawn whole without reading it all
+  // are kept in the user's cache, shared with the olm tool.
+  SetRunMarksFolder(DefaultRunMarksFolder());
   TMainForm form;
   form.LoadSettings();
   // The silent news check runs before the window first shows; an item not

@@ -1,0 +1,28 @@
+#pragma once
+// The run-end marks of saved documents, kept in a cache folder (never in the
+// document itself, whose format has no room for them). A save writes the
+// marks of its long signals as it writes their runs; an open that maps the
+// file finds them by the file's identity (its device, number, size and time),
+// so a changed or replaced file never gets another file's marks. What is read
+// back is checked before use; a missing, stale or damaged entry is simply not
+// used, and the picture is drawn from the runs as before.
+
+#include <memory>
+#include <string>
+
+#include "base/RunMarks.h"
+
+// Where the marks are kept; "" (the default) keeps none.
+void SetRunMarksFolder(const std::string& Folder);
+const std::string& RunMarksFolder();
+// The user's cache folder for them ($XDG_CACHE_HOME/olm/run-marks, else
+// ~/.cache/olm/run-marks; %LOCALAPPDATA%\olm\run-marks on Windows); "" when
+// none is known.
+std::string DefaultRunMarksFolder();
+
+// The marks kept for the file at Path as it is now; nullptr when there are
+// none or they do not fit the file.
+std::shared_ptr<const TFileRunMarks> LoadRunMarks(const std::string& Path);
+// Keeps Marks for the file at Path as it is now, and drops the oldest entries
+// beyond the folder's limit. False when nothing was kept.
+bool StoreRunMarks(const std::string& Path, const TFileRunMarks& Marks);

@@ -14,6 +14,7 @@
 // marks of the long lines in DIR/run-marks, where the opens find them, as the
 // program's own cache does; delete the documents to write them again.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -63,14 +64,26 @@ std::pair<double, double> Resident() {
   return {own, file};
 }
 
-// Empties the system's page cache, so that files are read from the disk; false
-// where that is not allowed.
-bool DropPageCache() {
+// Takes the pages of the files under Paths out of the system's page cache, so
+// that they are read from the disk again: the document comes cold while the
+// program itself (its code, fonts and settings) stays as warm as it was for
+// the small document. False when a file would not let go.
+bool DropFromPageCache(const std::vector<fs::path>& Paths) {
   ::sync();
-  std::ofstream drop("/proc/sys/vm/drop_caches");
-  drop << "1\n";
-  drop.flush();
-  return drop.good();
+  bool all = true;
+  auto drop = [&](const fs::path& File) {
+    const int fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    all = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 && all;
+    ::close(fd);
+  };
+  std::error_code ec;
+  for (const fs::path& path : Paths)
+    if (fs::is_directory(path, ec))
+      for (const auto& entry : fs::directory_iterator(path, ec)) drop(entry.path());
+    else
+      drop(path);
+  return all;
 }
 
 // Run ends written to a file as they come.
@@ -289,7 +302,7 @@ int main(int argc, char** argv) {
     const TFigures s = LookAt(small);
     // The large one first as it comes from the disk, where the system lets
     // the page cache be emptied (as root), then again from the cache.
-    const bool cold = DropPageCache();
+    const bool cold = DropFromPageCache({big, dir / "run-marks"});
     const TFigures c = LookAt(big), w = LookAt(big);
     std::printf("%-28s %13s %13s %13s %7s %7s\n", "", "small", cold ? "large, cold" : "large", "large, warm",
                 cold ? "cold/s" : "", "warm/s");

@@ -33,13 +33,11 @@ constexpr uint32_t kMaxEntries = 1 << 16;
 // Entries beyond this many are dropped, oldest first.
 constexpr size_t kKeptFiles = 64;
 
-// What tells this file from any other and from itself before a change.
-struct TIdentity {
-  uint64_t Device = 0, Number = 0, Size = 0;
-  int64_t Time = 0;  // last change, in nanoseconds
-};
+using TIdentity = TFileIdentity;
 
-bool IdentityOf(const std::string& Path, TIdentity& Id) {
+}  // namespace
+
+bool FileIdentityOf(const std::string& Path, TFileIdentity& Id) {
 #ifdef _WIN32
   std::error_code ec;
   Id.Size = fs::file_size(Path, ec);
@@ -59,6 +57,8 @@ bool IdentityOf(const std::string& Path, TIdentity& Id) {
   return true;
 #endif
 }
+
+namespace {
 
 void PutIdentity(uint8_t* At, const TIdentity& Id) {
   PutLE<uint64_t>(At, Id.Device);
@@ -108,7 +108,7 @@ std::string DefaultRunMarksFolder() {
 
 std::shared_ptr<const TFileRunMarks> LoadRunMarks(const std::string& Path) {
   TIdentity id;
-  if (Folder().empty() || !IdentityOf(Path, id)) return nullptr;
+  if (Folder().empty() || !FileIdentityOf(Path, id)) return nullptr;
   std::ifstream in(EntryPath(id), std::ios::binary);
   if (!in) return nullptr;
   TStreamReader stream(in);
@@ -141,10 +141,11 @@ std::shared_ptr<const TFileRunMarks> LoadRunMarks(const std::string& Path) {
   return marks;
 }
 
-bool StoreRunMarks(const std::string& Path, const TFileRunMarks& Marks) {
+bool StoreRunMarks(const std::string& Path, const TFileRunMarks& Marks, const TFileIdentity* Expected) {
   TIdentity id;
-  if (Folder().empty() || Marks.ByOffset.empty() || Marks.ByOffset.size() > kMaxEntries || !IdentityOf(Path, id))
+  if (Folder().empty() || Marks.ByOffset.empty() || Marks.ByOffset.size() > kMaxEntries || !FileIdentityOf(Path, id))
     return false;
+  if (Expected && !(id == *Expected)) return false;
   std::error_code ec;
   fs::create_directories(Folder(), ec);
   std::string error;

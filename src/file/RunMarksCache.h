@@ -20,9 +20,19 @@ const std::string& RunMarksFolder();
 // none is known.
 std::string DefaultRunMarksFolder();
 
+// What tells a file from any other, and from itself before a change.
+struct TFileIdentity {
+  uint64_t Device = 0, Number = 0, Size = 0;
+  int64_t Time = 0;  // last change, in nanoseconds
+  bool operator==(const TFileIdentity&) const = default;
+};
+// False when Path is no regular file.
+bool FileIdentityOf(const std::string& Path, TFileIdentity& Id);
+
 // The marks kept for the file at Path as it is now; nullptr when there are
 // none or they do not fit the file.
 std::shared_ptr<const TFileRunMarks> LoadRunMarks(const std::string& Path);
-// Keeps Marks for the file at Path as it is now, and drops the oldest entries
-// beyond the folder's limit. False when nothing was kept.
-bool StoreRunMarks(const std::string& Path, const TFileRunMarks& Marks);
+// Keeps Marks for the file at Path as it is now (only if it is still Expected,
+// when given), and drops the oldest entries beyond the folder's limit. False
+// when nothing was kept.
+bool StoreRunMarks(const std::string& Path, const TFileRunMarks& Marks, const TFileIdentity* Expected = nullptr);

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/Document.h"
 #include "base/LittleEndian.h"
 #include "file/DocumentFile.h"
 #include "file/RunMarksCache.h"
+#include "file/RunMarksJob.h"
 #include "file/TraceRecords.h"
 
 namespace fs = std::filesystem;
@@ -183,4 +186,42 @@ TEST(RunMarksCache, MarksAreCheckedAgainstTheRunsAndKeptOnlyWhereAsked) {
   std::string error;
   ASSERT_TRUE(SaveDocumentToFile(doc, (dir.Path / "none.olm").string(), error)) << error;
   EXPECT_FALSE(fs::exists(dir.Cache));
+}
+
+// A file opened without marks gets them from a job beside the view: the
+// signals that still show the same runs take them, and the cache keeps them
+// for the next open, unless the file changed meanwhile.
+TEST(RunMarksJob, MakesTheMissingMarksAndKeepsThem) {
+  auto finish = [](TRunMarksJob& Job, TWaveFormList& Traces) {
+    for (int i = 0; i < 2000 && !Job.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Job.Poll(Traces);
+  };
+  for (bool replaced : {false, true}) {
+    TSaved s;
+    for (const auto& entry : s.Dir.Entries()) fs::remove(entry);
+    auto doc = s.Open();
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->Traces[0]->Data->RunEnds.Marks(), nullptr);
+    auto job = TRunMarksJob::Start(s.File.string(), doc->SourceFile, doc->Traces);
+    ASSERT_TRUE(job);
+    doc->Traces[1]->Data->RunEnds.Mutable()[0] = 0;  // edited meanwhile
+    if (replaced) fs::last_write_time(s.File, fs::last_write_time(s.File) + std::chrono::seconds(2));
+    ASSERT_TRUE(finish(*job, doc->Traces));
+    ASSERT_NE(doc->Traces[0]->Data->RunEnds.Marks(), nullptr);
+    EXPECT_EQ(doc->Traces[0]->Data->RunEnds.Marks()->Ends, Expected(s.Lines[0]));
+    EXPECT_EQ(doc->Traces[1]->Data->RunEnds.Marks(), nullptr);
+    EXPECT_EQ(s.Dir.Entries().size(), replaced ? 0u : 1u);
+    if (replaced) continue;
+    auto again = s.Open();
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_NE(again->Traces[i]->Data->RunEnds.Marks(), nullptr) << i;
+      EXPECT_EQ(again->Traces[i]->Data->RunEnds.Marks()->Ends, Expected(s.Lines[size_t(i)])) << i;
+    }
+    // With every mark known there is nothing to do; a job that is dropped
+    // at once stops.
+    EXPECT_FALSE(TRunMarksJob::Start(s.File.string(), again->SourceFile, again->Traces));
+    again->Traces[0]->Data->RunEnds.SetMarks(nullptr);
+    auto dropped = TRunMarksJob::Start(s.File.string(), again->SourceFile, again->Traces);
+    EXPECT_TRUE(dropped);
+  }
 }

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -47,6 +48,8 @@ TAnlForm::TAnlForm(QWidget* Parent, TMeasurementDialogs* SharedMeasureDialogs) :
   auto* decodingTimer = new QTimer(this);
   decodingTimer->setInterval(100);
   connect(decodingTimer, &QTimer::timeout, this, [this] {
+    if (std::exchange(MarksWanted, false)) MarksJob = TRunMarksJob::Start(Doc.SourceFileName, Doc.SourceFile, Doc.Traces);
+    if (MarksJob && MarksJob->Poll(Doc.Traces)) MarksJob.reset();
     Doc.PollDecoding();
     // Whole percents, so that the status bar changes only when it shows.
     const double progress = Doc.DecodingProgress() < 0 ? -1 : std::floor(Doc.DecodingProgress() * 100) / 100;
@@ -388,6 +391,8 @@ void TAnlForm::NewDocument() {
 }
 
 void TAnlForm::DocumentLoaded() {
+  MarksJob.reset();
+  MarksWanted = Doc.SourceFile != nullptr;
   View->SyncGridFromTraces();
   View->UpdateHScrollBar();
   View->UpdateVScrollBar();

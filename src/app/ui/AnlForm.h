@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Document.h"
+#include "file/RunMarksJob.h"
 #include "widgets/ui/BasePage.h"
 #include "view/EditorMode.h"
 
@@ -136,4 +137,8 @@ private:
 
   QWidget* WaveArea = nullptr;
   QLabel* LocalTime = nullptr;
+  // The marks of the opened file's long signals that the cache lacks; made
+  // once the first picture is up, beside the bus decoding.
+  bool MarksWanted = false;
+  std::unique_ptr<TRunMarksJob> MarksJob;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "ZipArchive.h"
 #include "app/Document.h"
 #include "file/DocumentFile.h"
+#include "file/RunMarksCache.h"
 
 namespace {
 
@@ -37,9 +39,14 @@ protected:
     Dir = fs::temp_directory_path() / ("olm-tool-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::remove_all(Dir);
     fs::create_directories(Dir);
+    // The tool keeps run-end marks in the user's cache: here, a folder of the test's own.
+    setenv("XDG_CACHE_HOME", (Dir / "cache").c_str(), 1);
     ASSERT_EQ(Olm("samples " + (Dir / "help").string(), Dir).Status, 0);
   }
-  void TearDown() override { fs::remove_all(Dir); }
+  void TearDown() override {
+    SetRunMarksFolder("");
+    fs::remove_all(Dir);
+  }
   fs::path Dir;
 };
 
@@ -188,6 +195,28 @@ TEST_F(OlmTool, CaptureWritesADocument) {
     for (int i = 0; i < doc.Traces.Count(); ++i) changing += doc.Traces[i]->Data->RunCount() > 2;
     EXPECT_GE(changing, 3) << c.Args;
   }
+}
+
+// A converted document keeps the marks of its long signals in the user's
+// cache, where an open finds them.
+TEST_F(OlmTool, ConvertKeepsTheMarksOfLongSignals) {
+  const fs::path vcd = Dir / "long.vcd", olm = Dir / "long.olm";
+  {
+    std::ofstream out(vcd);
+    out << "$timescale 1ns $end\n$var wire 1 ! fast $end\n$var wire 1 \" slow $end\n$enddefinitions $end\n";
+    for (uint64_t t = 0; t < 3 * TRunMarks::FromRuns; ++t) out << '#' << t << '\n' << (t % 2) << "!\n";
+  }
+  const TRun r = Olm("convert " + vcd.string() + " " + olm.string(), Dir);
+  ASSERT_EQ(r.Status, 0) << r.Out;
+  SetRunMarksFolder(DefaultRunMarksFolder());
+  EXPECT_EQ(RunMarksFolder(), (Dir / "cache" / "olm" / "run-marks").string());
+  TDocumentCollection docs;
+  ASSERT_EQ(LoadOLMFile(olm.string(), docs), "");
+  const TRunEnds& fast = docs.Pages[0]->Traces[0]->Data->RunEnds;
+  ASSERT_GE(fast.size(), TRunMarks::FromRuns);
+  ASSERT_NE(fast.Marks(), nullptr);
+  EXPECT_EQ(fast.Marks()->Ends[1], fast[TRunMarks::Stride]);
+  EXPECT_EQ(docs.Pages[0]->Traces[1]->Data->RunEnds.Marks(), nullptr);
 }
 
 // Streamed, a capture may be longer than the device's buffer (16,000,000

@@ -88,6 +88,11 @@ std::shared_ptr<TRunMarks> MarksOf(const std::vector<int64_t>& Ends) {
   return marks;
 }
 
+// A time window to draw.
+struct TWindow {
+  int64_t Start, Span;
+};
+
 std::vector<std::string> Starting(const std::vector<std::string>& Calls, const std::string& Prefix) {
   std::vector<std::string> out;
   for (const auto& c : Calls)
@@ -141,9 +146,7 @@ TEST(TraceRenderer, SkippingDenseRunsDrawsExactlyWhatTheFullScanDraws) {
   const int64_t last = ends.back();
   TWaveForm* signal = Signal(list, ends);
   TWaveForm* bus = LiteralBus(list, ends);
-  struct Window {
-    int64_t Start, Span;
-  } windows[] = {
+  const TWindow windows[] = {
       {0, last},                        // the whole capture
       {0, last + last / 3},             // data ends inside the window
       {-last / 4, last},                // zoomed out past the start
@@ -175,9 +178,7 @@ TEST(TraceRenderer, MarkedRunsDrawExactlyWhatTheRunsDraw) {
   TWaveForm* marked = Signal(list, ends);
   marked->Data->RunEnds.SetMarks(MarksOf(ends));
   ASSERT_NE(marked->Data->RunEnds.Marks(), nullptr);
-  struct Window {
-    int64_t Start, Span;
-  } windows[] = {
+  const TWindow windows[] = {
       {0, last},                          // the whole capture
       {-last / 3, 2 * last},              // past both ends
       {last / 3, last / 50},              // columns of about a stride's runs

@@ -1,6 +1,7 @@
 #include "file/DecodedCsv.h"
 
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "model/WaveForm.h"
@@ -8,6 +9,28 @@
 namespace {
 
 constexpr size_t kFlushSize = 1 << 20;
+// The most a number or a code takes: a sign and 19 digits, 8 hex digits.
+constexpr size_t kNumberSize = 20;
+constexpr size_t kCodeSize = 8;
+
+char* PutNumber(char* At, int64_t Value) { return std::to_chars(At, At + kNumberSize, Value).ptr; }
+
+char* PutCode(char* At, uint32_t Value) {
+  for (int i = 7; i >= 0; --i) *At++ = "0123456789ABCDEF"[(Value >> (4 * i)) & 0xF];
+  return At;
+}
+
+char* PutText(char* At, const std::string& Text) {
+  std::memcpy(At, Text.data(), Text.size());
+  return At + Text.size();
+}
+
+// Start and end of run Index of Ends, as TWaveFormData::RunBounds gives them.
+void Bounds(const TRunEndsSpan& Ends, int32_t Index, int64_t& Start, int64_t& End) {
+  End = Ends[static_cast<size_t>(Index)];
+  Start = Index == 0 ? 0 : Ends[static_cast<size_t>(Index) - 1] + 1;
+  if (End < Start) Start = End;
+}
 
 }  // namespace
 
@@ -21,30 +44,26 @@ std::string CsvField(const std::string& Text) {
   return quoted + "\"";
 }
 
-TDecodedWriter::TDecodedWriter(std::function<bool(const char*, size_t)> TheSink) : Sink(std::move(TheSink)) {
-  Buffer.reserve(kFlushSize + 4096);
+TDecodedWriter::TDecodedWriter(std::function<bool(const char*, size_t)> TheSink)
+    : Sink(std::move(TheSink)), Buffer(kFlushSize) {}
+
+char* TDecodedWriter::Room(size_t Size) {
+  if (Used + Size > Buffer.size()) {
+    Flush();
+    if (Size > Buffer.size()) Buffer.resize(Size);
+  }
+  return Buffer.data() + Used;
 }
 
-void TDecodedWriter::Reserve(size_t Size) {
-  if (Buffer.size() + Size <= kFlushSize) return;
-  if (!Failed && !Buffer.empty()) Failed = !Sink(Buffer.data(), Buffer.size());
-  Buffer.clear();
+void TDecodedWriter::Flush() {
+  if (!Failed && Used > 0) Failed = !Sink(Buffer.data(), Used);
+  Used = 0;
 }
 
 void TDecodedWriter::Append(const std::string& Text) {
-  Reserve(Text.size());
-  Buffer += Text;
-}
-
-void TDecodedWriter::Number(int64_t Value) {
-  char number[24];
-  Buffer.append(number, std::to_chars(number, number + sizeof number, Value).ptr);
-}
-
-void TDecodedWriter::Hex8(uint32_t Value) {
-  char hex[8];
-  for (int i = 7; i >= 0; --i) hex[7 - i] = "0123456789ABCDEF"[(Value >> (4 * i)) & 0xF];
-  Buffer.append(hex, 8);
+  char* at = Room(Text.size());
+  std::memcpy(at, Text.data(), Text.size());
+  Used += Text.size();
 }
 
 // The texts of a bus's items depend on the item code alone while it is being
@@ -87,20 +106,23 @@ void TDecodedWriter::Text(int Page, TWaveForm& Bus) {
   Append("# page " + std::to_string(Page) + " bus " + data.Name + " decoder " +
          (Bus.Decoder ? Bus.Decoder->Name : std::string("(none)")) + "\n");
   TItemTexts texts(Bus, false);
+  const TRunEndsSpan ends = data.RunEnds.Span();
   for (int32_t r = 0; r < data.RunCount(); ++r) {
     int64_t start = 0, end = 0;
-    data.RunBounds(r, start, end);
+    Bounds(ends, r, start, end);
     const uint32_t code = static_cast<size_t>(r) < data.BusValues.size() ? data.BusValues[r] : 0;
     const std::string& text = texts.Of(r, code);
-    Reserve(64 + text.size());
-    Number(start);
-    Buffer += '\t';
-    Number(end);
-    Buffer += '\t';
-    Hex8(code);
-    Buffer += '\t';
-    Buffer += text;
-    Buffer += '\n';
+    char* at = Room(2 * kNumberSize + kCodeSize + text.size() + 4);
+    char* const begin = at;
+    at = PutNumber(at, start);
+    *at++ = '\t';
+    at = PutNumber(at, end);
+    *at++ = '\t';
+    at = PutCode(at, code);
+    *at++ = '\t';
+    at = PutText(at, text);
+    *at++ = '\n';
+    Used += static_cast<size_t>(at - begin);
   }
 }
 
@@ -109,22 +131,26 @@ void TDecodedWriter::Csv(int Page, TWaveForm& Bus) {
   const TWaveFormData& data = *Bus.Data;
   const std::string prefix = std::to_string(Page) + "," + CsvField(data.Name) + ",";
   TItemTexts texts(Bus, true);
+  const TRunEndsSpan ends = data.RunEnds.Span();
   for (int32_t r = 0; r < data.RunCount(); ++r) {
     const uint32_t code = static_cast<size_t>(r) < data.BusValues.size() ? data.BusValues[r] : 0;
     if (Bus.Decoder && code == 0xFFFFFFFFu) continue;  // idle, no item
     const std::string& text = texts.Of(r, code);
     int64_t start = 0, end = 0;
-    data.RunBounds(r, start, end);
-    Reserve(64 + prefix.size() + text.size());
-    Buffer += prefix;
-    Number(start);
-    Buffer += ',';
-    Number(end);
-    Buffer += ',';
-    Hex8(code);
-    Buffer += ',';
-    Buffer += text;
-    Buffer += "\r\n";
+    Bounds(ends, r, start, end);
+    char* at = Room(prefix.size() + 2 * kNumberSize + kCodeSize + text.size() + 5);
+    char* const begin = at;
+    at = PutText(at, prefix);
+    at = PutNumber(at, start);
+    *at++ = ',';
+    at = PutNumber(at, end);
+    *at++ = ',';
+    at = PutCode(at, code);
+    *at++ = ',';
+    at = PutText(at, text);
+    *at++ = '\r';
+    *at++ = '\n';
+    Used += static_cast<size_t>(at - begin);
   }
 }
 
@@ -137,16 +163,17 @@ void TDecodedWriter::Annotations(TWaveForm& Bus) {
     const uint32_t code = static_cast<size_t>(r) < data.BusValues.size() ? data.BusValues[r] : 0;
     if (Bus.Decoder && code == 0xFFFFFFFFu) continue;
     const std::string& text = texts.Of(r, code);
-    Reserve(prefix.size() + text.size() + 1);
-    Buffer += prefix;
-    Buffer += text;
-    Buffer += '\n';
+    char* at = Room(prefix.size() + text.size() + 1);
+    char* const begin = at;
+    at = PutText(at, prefix);
+    at = PutText(at, text);
+    *at++ = '\n';
+    Used += static_cast<size_t>(at - begin);
   }
 }
 
 bool TDecodedWriter::Finish() {
-  if (!Failed && !Buffer.empty()) Failed = !Sink(Buffer.data(), Buffer.size());
-  Buffer.clear();
+  Flush();
   return !Failed;
 }
 

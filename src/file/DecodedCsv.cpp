@@ -68,8 +68,10 @@ void TDecodedWriter::Append(const std::string& Text) {
 
 // The texts of a bus's items depend on the item code alone while it is being
 // written, and a capture repeats few codes many times: each is made once and
-// kept in a table indexed by a hash of the code, a newer code replacing an
-// older one in its slot.
+// kept in a table indexed by the code, a newer code replacing an older one in
+// its slot. A code holds its value in the low 16 bits and its kind above:
+// folding the upper half onto the lower gives every value of one kind a slot
+// of its own, even where all 65536 occur (an SPI byte pair).
 class TItemTexts {
  public:
   TItemTexts(TWaveForm& ABus, bool ACsv) : Bus(ABus), Csv(ACsv), Slots(Bus.Decoder ? kSlots : 0) {}
@@ -78,7 +80,7 @@ class TItemTexts {
       static const std::string levels[2] = {"0", "1"};
       return levels[Run & 1];
     }
-    TSlot& slot = Slots[((Code ^ (Code >> 15)) * 0x9E3779B1u) >> (32 - kSlotBits)];
+    TSlot& slot = Slots[(Code ^ (Code >> 16)) & (kSlots - 1)];
     if (!slot.Used || slot.Code != Code) {
       slot.Used = true;
       slot.Code = Code;

@@ -29,6 +29,9 @@ public:
   void TakeItem(const TProtItem& Item) override;
   void FinishItems() override;
   bool StreamsItems() const override { return true; }
+  // A byte takes sixteen clock runs and gives two runs, its data and the idle
+  // stretch before it; a seventh leaves room for the starts and stops.
+  size_t ExpectedItems() const override { return CLKLine.Count / 7; }
   std::string ItemText(uint32_t Code, int Radix) override;
 
   // The two passes, from time 0 to End (the last run end of CS).

@@ -63,33 +63,6 @@ void TSPIProt::DecodePass1(const TWaveFormData* CLK, const TWaveFormData* DI, co
   }
 }
 
-// One step: levels at the first instant after CurTime, CurTime moved to the
-// first change that matters. A clock change before the end of the CS run always
-// ends the step, so each clock phase is one step whatever the data lines do;
-// only without one can a data-line change end a step.
-bool TSPIProt::NextSegment() {
-  if (CurTime >= EndTime) return false;
-  ++CurTime;
-  CSLevel = CSLine.Level(CurTime);
-  CLKLevel = CLKLine.Level(CurTime);
-  DILevel = DILine.Level(CurTime);
-  DOLevel = DOLine.Level(CurTime);
-  if (CSLevel < 0 || CLKLevel < 0 || DILevel < 0 || DOLevel < 0) return false;
-  int64_t csStart, csEnd, clkEnd, diEnd, doEnd;
-  if (!CSLine.Bounds(csStart, csEnd) || !CLKLine.RunEnd(clkEnd) || !DILine.RunEnd(diEnd) || !DOLine.RunEnd(doEnd))
-    return false;
-  CSRunStart = csStart;
-  int64_t t = csEnd;
-  if (clkEnd < t)
-    t = clkEnd;
-  else if (diEnd < t)
-    t = diEnd;
-  else if (doEnd < t)
-    t = doEnd;
-  CurTime = t;
-  return true;
-}
-
 // A record spans from just after the previous one (time 0 for the first) to
 // its end; the DO half of a byte shares the span of its DI half.
 void TSPIProt::Add(uint8_t Value, uint8_t Flags, int64_t ItemEnd) {
@@ -120,30 +93,56 @@ int TSPIProt::DetectS() {
 }
 
 int TSPIProt::ReadXBits(int N) {
-  V1 = 0;
-  V2 = 0;
+  // The loop runs on copies of the cursors, the time and the levels, which
+  // the compiler can keep in registers; they are written back on the way out.
+  TLineCursor clk = CLKLine, di = DILine, dout = DOLine, cs = CSLine;
+  int64_t cur = CurTime, csRunStart = CSRunStart;
+  int clkLevel = CLKLevel, diLevel = DILevel, doLevel = DOLevel, csLevel = CSLevel;
+  const int64_t endTime = EndTime;
+  auto leave = [&](int Step) {
+    CLKLine = clk;
+    DILine = di;
+    DOLine = dout;
+    CSLine = cs;
+    CurTime = cur;
+    CSRunStart = csRunStart;
+    CLKLevel = clkLevel;
+    DILevel = diLevel;
+    DOLevel = doLevel;
+    CSLevel = csLevel;
+    return Step;
+  };
+  uint32_t v1 = 0, v2 = 0;
   int remaining = N;
-  int64_t tSave = CurTime;
-  while (NextSegment()) {
-    if (CSLevel) {  // released
+  int64_t tSave = cur;
+  while (NextStretch(clk, di, dout, cs, cur, clkLevel, diLevel, doLevel, csLevel, csRunStart, endTime)) {
+    if (csLevel) {  // released
+      V1 = v1;
+      V2 = v2;
       if (remaining == N) {
+        leave(0);
         Add(0, spStop, tSave);
         return stStop;
       }
-      return stCutOff;
+      return leave(stCutOff);
     }
-    if (!CLKLevel) {
-      if (remaining == N) tSave = CurTime;
+    if (!clkLevel) {
+      if (remaining == N) tSave = cur;
     } else {
-      V1 = V1 * 2 + static_cast<uint32_t>(DILevel);
-      V2 = V2 * 2 + static_cast<uint32_t>(DOLevel);
+      v1 = v1 * 2 + static_cast<uint32_t>(diLevel);
+      v2 = v2 * 2 + static_cast<uint32_t>(doLevel);
       if (--remaining == 0) {
-        if (CurTime > tSave) Add(0, spIdle, tSave);  // up to just before the first rising edge
+        V1 = v1;
+        V2 = v2;
+        leave(0);
+        if (cur > tSave) Add(0, spIdle, tSave);  // up to just before the first rising edge
         return stByte;
       }
     }
   }
-  return stDone;
+  V1 = v1;
+  V2 = v2;
+  return leave(stDone);
 }
 
 void TSPIProt::TakeItem(const TProtItem& Item) {

@@ -115,7 +115,50 @@ int TSPIProt::ReadXBits(int N) {
   uint32_t v1 = 0, v2 = 0;
   int remaining = N;
   int64_t tSave = cur;
-  while (NextStretch(clk, di, dout, cs, cur, clkLevel, diLevel, doLevel, csLevel, csRunStart, endTime)) {
+  auto sample = [&] {  // the clock is high: one bit of each data line
+    v1 = v1 * 2 + static_cast<uint32_t>(diLevel);
+    v2 = v2 * 2 + static_cast<uint32_t>(doLevel);
+    if (--remaining > 0) return false;
+    V1 = v1;
+    V2 = v2;
+    leave(0);
+    if (cur > tSave) Add(0, spIdle, tSave);  // up to just before the first rising edge
+    return true;
+  };
+  // Where a step would find the data lines beyond their ends, the decode stops.
+  const int64_t diLast = di.Count > 0 ? di.Ends[di.Count - 1] : -1;
+  const int64_t doLast = dout.Count > 0 ? dout.Ends[dout.Count - 1] : -1;
+  for (;;) {
+    // A clean bit is taken in one go: the clock's next run is low and the one
+    // after it high, neither empty, both end inside the run of CS low, and the
+    // data lines reach the rising edge. The two steps below would find just
+    // this: each ends where its clock run ends, and the data are read at the
+    // rising edge. The clock's runs are taken by index, and the data lines
+    // are looked up once per bit.
+    if (WholeBits && cur < endTime) {
+      const int64_t t = cur + 1;
+      int64_t csStart = 0, csEnd = 0;
+      if (cs.Level(t) == 0 && clk.Level(t) == 0 && cs.Bounds(csStart, csEnd)) {
+        const size_t low = static_cast<size_t>(clk.Index);
+        const int64_t lowEnd = clk.Ends[low];
+        const int64_t highEnd = low + 1 < clk.Count ? clk.Ends[low + 1] : -1;
+        const int64_t rise = lowEnd + 1;
+        if (lowEnd < csEnd && lowEnd < endTime && highEnd >= rise && highEnd < csEnd && rise <= diLast &&
+            rise <= doLast) {
+          if (remaining == N) tSave = lowEnd;
+          clk.Index = static_cast<int32_t>(low + 1);
+          clkLevel = 1;
+          csLevel = 0;
+          csRunStart = csStart;
+          diLevel = di.Level(rise);
+          doLevel = dout.Level(rise);
+          cur = highEnd;
+          if (sample()) return stByte;
+          continue;
+        }
+      }
+    }
+    if (!NextStretch(clk, di, dout, cs, cur, clkLevel, diLevel, doLevel, csLevel, csRunStart, endTime)) break;
     if (csLevel) {  // released
       V1 = v1;
       V2 = v2;
@@ -128,16 +171,8 @@ int TSPIProt::ReadXBits(int N) {
     }
     if (!clkLevel) {
       if (remaining == N) tSave = cur;
-    } else {
-      v1 = v1 * 2 + static_cast<uint32_t>(diLevel);
-      v2 = v2 * 2 + static_cast<uint32_t>(doLevel);
-      if (--remaining == 0) {
-        V1 = v1;
-        V2 = v2;
-        leave(0);
-        if (cur > tSave) Add(0, spIdle, tSave);  // up to just before the first rising edge
-        return stByte;
-      }
+    } else if (sample()) {
+      return stByte;
     }
   }
   V1 = v1;

@@ -22,6 +22,9 @@ public:
   explicit TSPIProt(const TProtInfo& Info);
 
   bool DualData = false;
+  // Clean bits are read straight from the clock's runs; off, every clock
+  // phase takes a step of its own (tests compare the two).
+  bool WholeBits = true;
 
   // The lines CLK, DI, DO and CS.
   const TParamList& Params() const override { return FourLineParams(); }

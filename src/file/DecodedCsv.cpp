@@ -13,7 +13,32 @@ constexpr size_t kFlushSize = 1 << 20;
 constexpr size_t kNumberSize = 20;
 constexpr size_t kCodeSize = 8;
 
-char* PutNumber(char* At, int64_t Value) { return std::to_chars(At, At + kNumberSize, Value).ptr; }
+// Decimal digits two at a time, from the last: a capture's times have a dozen
+// or more, and std::to_chars first counts them in a loop of its own.
+char* PutNumber(char* At, int64_t Value) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  if (Value < 0) return std::to_chars(At, At + kNumberSize, Value).ptr;
+  char digits[kNumberSize];
+  char* first = digits + kNumberSize;
+  auto v = static_cast<uint64_t>(Value);
+  while (v >= 100) {
+    first -= 2;
+    std::memcpy(first, kPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    first -= 2;
+    std::memcpy(first, kPairs + 2 * v, 2);
+  } else {
+    *--first = static_cast<char>('0' + v);
+  }
+  const auto size = static_cast<size_t>(digits + kNumberSize - first);
+  std::memcpy(At, first, size);
+  return At + size;
+}
 
 char* PutCode(char* At, uint32_t Value) {
   for (int i = 7; i >= 0; --i) *At++ = "0123456789ABCDEF"[(Value >> (4 * i)) & 0xF];

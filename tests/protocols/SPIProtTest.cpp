@@ -257,7 +257,8 @@ TEST(SPIProt, WholeBitsMatchTheSteps) {
         set(0, 0);
       }
     }
-    for (unsigned line = 0; line < 4; ++line) ends[line].push_back(now + 100 - 40 * (seed % 4 == line));  // one ends early
+    // One line, a different one for each seed, ends before the others.
+    for (unsigned line = 0; line < 4; ++line) ends[line].push_back(now + 100 - 40 * (seed % 4 == line));
 
     std::vector<int64_t> runs[2];
     std::vector<uint32_t> values[2];

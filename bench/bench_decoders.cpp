@@ -1,11 +1,13 @@
 // Decoder throughput on synthetic captures of at least 10,000,000 source
 // transitions, and the memory each decoded item costs (bus runs plus the
-// first-pass records kept for item ranges).
+// first-pass records kept for item ranges); then the decoded runs formatted
+// as `olm decode` prints them.
 
 #include <benchmark/benchmark.h>
 
 #include <random>
 
+#include "file/DecodedCsv.h"
 #include "model/WaveFormList.h"
 #include "protocols/ProtocolList.h"
 #include "protocols/SerialProt.h"
@@ -171,6 +173,24 @@ void RunDecode(benchmark::State& State, TCapture& Cap) {
   State.counters["bytes/item"] = items > 0 ? static_cast<double>(bytes) / items : 0;
 }
 
+// The lines of a decoded bus into a sink that only counts them.
+void RunWriteText(benchmark::State& State, TCapture& Cap) {
+  Cap.Bus->Data->SourcesChanged = true;
+  Cap.Bus->DecodeIfChanged();
+  size_t bytes = 0;
+  for (auto _ : State) {
+    TDecodedWriter writer([&bytes](const char*, size_t Size) {
+      bytes += Size;
+      return true;
+    });
+    writer.Text(1, *Cap.Bus);
+    writer.Finish();
+  }
+  State.SetBytesProcessed(static_cast<int64_t>(bytes));
+  State.counters["lines/s"] = benchmark::Counter(static_cast<double>(Cap.Bus->Data->RunCount()),
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_DecodeI2C(benchmark::State& State) { RunDecode(State, I2CCapture()); }
 void BM_DecodeSPI(benchmark::State& State) { RunDecode(State, SPICapture()); }
 void BM_DecodeParallel(benchmark::State& State) { RunDecode(State, ParallelCapture()); }
@@ -178,6 +198,12 @@ void BM_DecodeParallel(benchmark::State& State) { RunDecode(State, ParallelCaptu
 BENCHMARK(BM_DecodeI2C)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeSPI)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeParallel)->Unit(benchmark::kMillisecond);
+
+void BM_WriteTextI2C(benchmark::State& State) { RunWriteText(State, I2CCapture()); }
+void BM_WriteTextSPI(benchmark::State& State) { RunWriteText(State, SPICapture()); }
+
+BENCHMARK(BM_WriteTextI2C)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTextSPI)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

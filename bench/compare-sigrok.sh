@@ -22,6 +22,9 @@ command -v sigrok-cli >/dev/null || { echo "sigrok-cli is not installed" >&2; ex
 
 echo "Writing captures of $bytes bytes to $dir"
 "$make" "$dir" "$bytes"
+# On disk before anything is timed: the write-back of the fresh captures would
+# otherwise share the machine with the first runs.
+sync
 
 # Best wall time of two runs of a command, in seconds; output goes to /dev/null.
 best() {

@@ -8,8 +8,10 @@
 // - CSV (RFC 4180): one line per item, idle stretches left out, fields with
 //   commas, quotes or line breaks quoted.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TWaveForm;
 
@@ -20,6 +22,8 @@ std::string CsvField(const std::string& Text);
 
 // Formats runs into a large buffer and hands it to Sink whenever it fills, so
 // a long capture is written at the speed of the disk, not of the formatting.
+// Each line is written straight into the buffer through a pointer: one check
+// for room per line, none per field.
 class TDecodedWriter {
  public:
   // Sink returns false when it cannot take the text; writing stops then.
@@ -34,11 +38,13 @@ class TDecodedWriter {
   bool Finish();
 
  private:
-  void Reserve(size_t Size);
-  void Number(int64_t Value);
-  void Hex8(uint32_t Value);
+  // Where the next Size bytes go; the buffer is handed over first when they
+  // would not fit. The caller writes them and moves Used on.
+  char* Room(size_t Size);
+  void Flush();
   std::function<bool(const char*, size_t)> Sink;
-  std::string Buffer;
+  std::vector<char> Buffer;
+  size_t Used = 0;
   bool Failed = false;
 };
 

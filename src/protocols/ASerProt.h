@@ -44,6 +44,9 @@ public:
   bool FirstPass() override;
   bool ItemCode(const TProtItem& Item, uint32_t& Code) const override;
   bool StreamsItems() const override { return true; }
+  // A character of random bits changes the line about five times and gives
+  // two runs, itself and the idle stretch after it.
+  size_t ExpectedItems() const override { return RxDLine.Count * 2 / 5; }
   std::string ItemText(uint32_t Code, int Radix) override;
   bool SaveToStream(TStreamWriter& Stream) override;
   void LoadFromStream(TStreamReader& Stream, std::string& ErrorText, const uint8_t* Header) override;

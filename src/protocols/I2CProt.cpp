@@ -118,7 +118,7 @@ int TI2CProt::ReadByte() {
   // this bit there and nothing else. The byte's last bit, and the first bit
   // that is not clean, go through that loop, from where the bit began.
   while (WholeBits && remaining > 1 && cur < endTime) {
-    const TLineCursor sclBefore = scl, sdaBefore = sda;
+    const int32_t sclBefore = scl.Index, sdaBefore = sda.Index;  // all that a try moves
     const int64_t t = cur + 1;
     const int level = scl.Level(t);
     size_t high = static_cast<size_t>(scl.Index);
@@ -130,8 +130,8 @@ int TI2CProt::ReadByte() {
     const int64_t highEnd = high + 1 < scl.Count ? scl.Ends[high] : -1;
     const int data = level >= 0 && highEnd >= rise && scl.Ends[high + 1] > highEnd ? sda.Level(rise) : -1;
     if (data < 0 || sda.End() < highEnd) {
-      scl = sclBefore;
-      sda = sdaBefore;
+      scl.Index = sclBefore;
+      sda.Index = sdaBefore;
       break;
     }
     CurByte = static_cast<uint8_t>(CurByte * 2 + data);

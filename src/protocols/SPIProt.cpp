@@ -63,33 +63,6 @@ void TSPIProt::DecodePass1(const TWaveFormData* CLK, const TWaveFormData* DI, co
   }
 }
 
-// One step: levels at the first instant after CurTime, CurTime moved to the
-// first change that matters. A clock change before the end of the CS run always
-// ends the step, so each clock phase is one step whatever the data lines do;
-// only without one can a data-line change end a step.
-bool TSPIProt::NextSegment() {
-  if (CurTime >= EndTime) return false;
-  ++CurTime;
-  CSLevel = CSLine.Level(CurTime);
-  CLKLevel = CLKLine.Level(CurTime);
-  DILevel = DILine.Level(CurTime);
-  DOLevel = DOLine.Level(CurTime);
-  if (CSLevel < 0 || CLKLevel < 0 || DILevel < 0 || DOLevel < 0) return false;
-  int64_t csStart, csEnd, clkEnd, diEnd, doEnd;
-  if (!CSLine.Bounds(csStart, csEnd) || !CLKLine.RunEnd(clkEnd) || !DILine.RunEnd(diEnd) || !DOLine.RunEnd(doEnd))
-    return false;
-  CSRunStart = csStart;
-  int64_t t = csEnd;
-  if (clkEnd < t)
-    t = clkEnd;
-  else if (diEnd < t)
-    t = diEnd;
-  else if (doEnd < t)
-    t = doEnd;
-  CurTime = t;
-  return true;
-}
-
 // A record spans from just after the previous one (time 0 for the first) to
 // its end; the DO half of a byte shares the span of its DI half.
 void TSPIProt::Add(uint8_t Value, uint8_t Flags, int64_t ItemEnd) {
@@ -120,30 +93,91 @@ int TSPIProt::DetectS() {
 }
 
 int TSPIProt::ReadXBits(int N) {
-  V1 = 0;
-  V2 = 0;
+  // The loop runs on copies of the cursors, the time and the levels, which
+  // the compiler can keep in registers; they are written back on the way out.
+  TLineCursor clk = CLKLine, di = DILine, dout = DOLine, cs = CSLine;
+  int64_t cur = CurTime, csRunStart = CSRunStart;
+  int clkLevel = CLKLevel, diLevel = DILevel, doLevel = DOLevel, csLevel = CSLevel;
+  const int64_t endTime = EndTime;
+  auto leave = [&](int Step) {
+    CLKLine = clk;
+    DILine = di;
+    DOLine = dout;
+    CSLine = cs;
+    CurTime = cur;
+    CSRunStart = csRunStart;
+    CLKLevel = clkLevel;
+    DILevel = diLevel;
+    DOLevel = doLevel;
+    CSLevel = csLevel;
+    return Step;
+  };
+  uint32_t v1 = 0, v2 = 0;
   int remaining = N;
-  int64_t tSave = CurTime;
-  while (NextSegment()) {
-    if (CSLevel) {  // released
+  int64_t tSave = cur;
+  auto sample = [&] {  // the clock is high: one bit of each data line
+    v1 = v1 * 2 + static_cast<uint32_t>(diLevel);
+    v2 = v2 * 2 + static_cast<uint32_t>(doLevel);
+    if (--remaining > 0) return false;
+    V1 = v1;
+    V2 = v2;
+    leave(0);
+    if (cur > tSave) Add(0, spIdle, tSave);  // up to just before the first rising edge
+    return true;
+  };
+  // Where a step would find the data lines beyond their ends, the decode stops.
+  const int64_t diLast = di.Count > 0 ? di.Ends[di.Count - 1] : -1;
+  const int64_t doLast = dout.Count > 0 ? dout.Ends[dout.Count - 1] : -1;
+  for (;;) {
+    // A clean bit is taken in one go: the clock's next run is low and the one
+    // after it high, neither empty, both end inside the run of CS low, and the
+    // data lines reach the rising edge. The two steps below would find just
+    // this: each ends where its clock run ends, and the data are read at the
+    // rising edge. The clock's runs are taken by index, and the data lines
+    // are looked up once per bit.
+    if (WholeBits && cur < endTime) {
+      const int64_t t = cur + 1;
+      int64_t csStart = 0, csEnd = 0;
+      if (cs.Level(t) == 0 && clk.Level(t) == 0 && cs.Bounds(csStart, csEnd)) {
+        const size_t low = static_cast<size_t>(clk.Index);
+        const int64_t lowEnd = clk.Ends[low];
+        const int64_t highEnd = low + 1 < clk.Count ? clk.Ends[low + 1] : -1;
+        const int64_t rise = lowEnd + 1;
+        if (lowEnd < csEnd && lowEnd < endTime && highEnd >= rise && highEnd < csEnd && rise <= diLast &&
+            rise <= doLast) {
+          if (remaining == N) tSave = lowEnd;
+          clk.Index = static_cast<int32_t>(low + 1);
+          clkLevel = 1;
+          csLevel = 0;
+          csRunStart = csStart;
+          diLevel = di.Level(rise);
+          doLevel = dout.Level(rise);
+          cur = highEnd;
+          if (sample()) return stByte;
+          continue;
+        }
+      }
+    }
+    if (!NextStretch(clk, di, dout, cs, cur, clkLevel, diLevel, doLevel, csLevel, csRunStart, endTime)) break;
+    if (csLevel) {  // released
+      V1 = v1;
+      V2 = v2;
       if (remaining == N) {
+        leave(0);
         Add(0, spStop, tSave);
         return stStop;
       }
-      return stCutOff;
+      return leave(stCutOff);
     }
-    if (!CLKLevel) {
-      if (remaining == N) tSave = CurTime;
-    } else {
-      V1 = V1 * 2 + static_cast<uint32_t>(DILevel);
-      V2 = V2 * 2 + static_cast<uint32_t>(DOLevel);
-      if (--remaining == 0) {
-        if (CurTime > tSave) Add(0, spIdle, tSave);  // up to just before the first rising edge
-        return stByte;
-      }
+    if (!clkLevel) {
+      if (remaining == N) tSave = cur;
+    } else if (sample()) {
+      return stByte;
     }
   }
-  return stDone;
+  V1 = v1;
+  V2 = v2;
+  return leave(stDone);
 }
 
 void TSPIProt::TakeItem(const TProtItem& Item) {

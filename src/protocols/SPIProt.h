@@ -22,6 +22,9 @@ public:
   explicit TSPIProt(const TProtInfo& Info);
 
   bool DualData = false;
+  // Clean bits are read straight from the clock's runs; off, every clock
+  // phase takes a step of its own (tests compare the two).
+  bool WholeBits = true;
 
   // The lines CLK, DI, DO and CS.
   const TParamList& Params() const override { return FourLineParams(); }
@@ -29,6 +32,9 @@ public:
   void TakeItem(const TProtItem& Item) override;
   void FinishItems() override;
   bool StreamsItems() const override { return true; }
+  // A byte takes sixteen clock runs and gives two runs, its data and the idle
+  // stretch before it; a seventh leaves room for the starts and stops.
+  size_t ExpectedItems() const override { return CLKLine.Count / 7; }
   std::string ItemText(uint32_t Code, int Radix) override;
 
   // The two passes, from time 0 to End (the last run end of CS).
@@ -48,7 +54,13 @@ protected:
 private:
   enum TStep : int { stDetectS = 0, stReadXBits = 1, stByte = 2, stStop = 3, stDone = 4, stCutOff = 5 };
 
-  bool NextSegment();
+  bool NextSegment() {
+    return NextStretch(CLKLine, DILine, DOLine, CSLine, CurTime, CLKLevel, DILevel, DOLevel, CSLevel, CSRunStart,
+                       EndTime);
+  }
+  static bool NextStretch(TLineCursor& CLK, TLineCursor& DI, TLineCursor& DO, TLineCursor& CS, int64_t& Time,
+                          int& CLKLevel, int& DILevel, int& DOLevel, int& CSLevel, int64_t& CSRunStart,
+                          int64_t EndTime);
   void Add(uint8_t Value, uint8_t Flags, int64_t EndTime);
   int DetectS();
   int ReadXBits(int N);
@@ -59,3 +71,32 @@ private:
   int64_t CSRunStart = 0;
   uint32_t V1 = 0, V2 = 0;  // DI and DO bits of the byte being read
 };
+
+// One step: levels at the first instant after Time, Time moved to the first
+// change that matters. A clock change before the end of the CS run always
+// ends the step, so each clock phase is one step whatever the data lines do;
+// only without one can a data-line change end a step. It works on whatever
+// cursors it is given, so that a loop can run it on copies held in locals.
+inline bool TSPIProt::NextStretch(TLineCursor& CLK, TLineCursor& DI, TLineCursor& DO, TLineCursor& CS,
+                                  int64_t& Time, int& CLKLevel, int& DILevel, int& DOLevel, int& CSLevel,
+                                  int64_t& CSRunStart, int64_t EndTime) {
+  if (Time >= EndTime) return false;
+  ++Time;
+  CSLevel = CS.Level(Time);
+  CLKLevel = CLK.Level(Time);
+  DILevel = DI.Level(Time);
+  DOLevel = DO.Level(Time);
+  if (CSLevel < 0 || CLKLevel < 0 || DILevel < 0 || DOLevel < 0) return false;
+  int64_t csStart, csEnd, clkEnd, diEnd, doEnd;
+  if (!CS.Bounds(csStart, csEnd) || !CLK.RunEnd(clkEnd) || !DI.RunEnd(diEnd) || !DO.RunEnd(doEnd)) return false;
+  CSRunStart = csStart;
+  int64_t t = csEnd;
+  if (clkEnd < t)
+    t = clkEnd;
+  else if (diEnd < t)
+    t = diEnd;
+  else if (doEnd < t)
+    t = doEnd;
+  Time = t;
+  return true;
+}

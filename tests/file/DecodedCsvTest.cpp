@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "file/DecodedCsv.h"
 #include "model/WaveFormList.h"
 
@@ -26,4 +29,41 @@ TEST(DecodedCsv, OneLinePerRunOfABusWithoutDecoder) {
   std::string out;
   AppendDecodedCsv(out, 2, *bus);
   EXPECT_EQ(out, "2,\"Data,1\",0,9,0000000A,0\r\n2,\"Data,1\",10,19,000000FF,1\r\n");
+}
+
+// Output of several buffers' worth reaches the sink whole and in order, the
+// lines that straddle a hand-over too; a sink that fails makes Finish say so.
+TEST(DecodedCsv, LongOutputGoesThroughTheSinkWhole) {
+  TWaveFormList list;
+  TWaveForm* bus = list.AddBusTrace();
+  bus->Data->Name = "B";
+  std::vector<int64_t> ends;
+  std::string expected = "# page 3 bus B decoder (none)\n";
+  for (int64_t r = 0; r < 120000; ++r) {
+    const int64_t start = r == 0 ? 0 : ends.back() + 1;
+    ends.push_back(1000000000000 + 7 * r);
+    if (r == 0) ends.back() = 5;
+    const char* code = r % 2 ? "00000001" : "00000000";
+    expected += std::to_string(start) + "\t" + std::to_string(ends.back()) + "\t" + code + "\t" +
+                (r % 2 ? "1" : "0") + "\n";
+  }
+  bus->Data->RunEnds = ends;
+  bus->Data->BusValues.assign(ends.size(), 0);
+  for (size_t r = 1; r < ends.size(); r += 2) bus->Data->BusValues[r] = 1;
+
+  std::string out;
+  int handOvers = 0;
+  TDecodedWriter writer([&](const char* Text, size_t Size) {
+    out.append(Text, Size);
+    ++handOvers;
+    return true;
+  });
+  writer.Text(3, *bus);
+  EXPECT_TRUE(writer.Finish());
+  EXPECT_GT(handOvers, 2);
+  EXPECT_EQ(out, expected);
+
+  TDecodedWriter failing([](const char*, size_t) { return false; });
+  failing.Text(3, *bus);
+  EXPECT_FALSE(failing.Finish());
 }

@@ -302,21 +302,37 @@ TEST(I2CProt, WholeBitsMatchTheStretchLoop) {
   }
 }
 
-// The bus's arrays are reserved from the clock's run count; a clock running
-// without traffic must not leave that room held by a bus of a few runs.
+// The serial decoders reserve the bus's arrays from a source's run count; a
+// line that runs without traffic must not leave that room held by a bus of a
+// few runs.
 TEST(I2CProt, ReservedRoomFollowsWhatCame) {
-  TWaveFormList list;
-  TWaveForm* scl = list.AddSignal();
-  TWaveForm* sda = list.AddSignal();
-  std::vector<int64_t> clock;
-  for (int64_t i = 0; i < 80000; ++i) clock.push_back(10 * i + 9);
-  scl->Data->RunEnds = clock;
-  sda->Data->RunEnds = {5, clock.back()};  // low, then high to the end: no start ever
-  TWaveForm* bus = AddDecodedBus(list, "i2cx_i2c", {scl, sda});
-  const TWaveFormData& data = *bus->Data;
-  EXPECT_LT(data.RunCount(), 10);
-  EXPECT_LE(data.RunEnds.capacity(), 16u);
-  EXPECT_LE(data.BusValues.capacity(), 16u);
+  std::vector<int64_t> toggling;
+  for (int64_t i = 0; i < 80000; ++i) toggling.push_back(10 * i + 9);
+  const int64_t end = toggling.back();
+  struct TCase {
+    const char* Decoder;
+    std::vector<std::vector<int64_t>> Lines;
+  } cases[] = {
+      // SCL toggles, SDA goes high once and stays: no start ever.
+      {"i2cx_i2c", {toggling, {5, end}}},
+      // CLK toggles while CS stays high: no transfer.
+      {"spix_spi", {toggling, {5, end}, {5, end}, {0, end}}},
+      // Glitches far shorter than a bit: one character at most.
+      {"aser_1", {toggling}},
+  };
+  for (const TCase& c : cases) {
+    TWaveFormList list;
+    std::vector<TWaveForm*> lines;
+    for (const auto& ends : c.Lines) {
+      lines.push_back(list.AddSignal());
+      lines.back()->Data->RunEnds = ends;
+    }
+    TWaveForm* bus = AddDecodedBus(list, c.Decoder, lines);
+    const TWaveFormData& data = *bus->Data;
+    EXPECT_LT(data.RunCount(), 10) << c.Decoder;
+    EXPECT_LE(data.RunEnds.capacity(), 16u) << c.Decoder;
+    EXPECT_LE(data.BusValues.capacity(), 16u) << c.Decoder;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "SPIWave.h"
 #include "protocols/SPIProt.h"
@@ -218,3 +220,65 @@ TEST(SPIProt, MissingLinesLeaveTheBusAsItWas) {
 }
 
 }  // namespace
+
+// Clean bits are read straight from the clock's runs. On random lines where
+// CS rises and falls anywhere (inside bytes too), data change while the clock
+// is high, runs are empty and the lines end at different times, that must give
+// exactly what the step-by-step reading gives.
+TEST(SPIProt, WholeBitsMatchTheSteps) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const uint32_t rare = seed % 2 ? 60 : 8;  // mostly clean traffic, or a busy mess
+    std::vector<int64_t> ends[4];             // CLK, DI, DO, CS; all start low at 0
+    int level[4] = {0, 0, 0, 0};
+    int64_t now = 0;
+    auto set = [&](int Line, int Level) {
+      if (Level == level[Line]) return;
+      ends[Line].push_back(now - 1);
+      level[Line] = Level;
+    };
+    for (int step = 0; step < 4000; ++step) {
+      now += 1 + static_cast<int64_t>(rng() % 50);
+      const uint32_t r = rng() % rare;
+      if (r == 0) {
+        set(3, 1 - level[3]);  // CS changes whatever the clock does
+      } else if (r == 1) {
+        set(1 + static_cast<int>(rng() % 2), static_cast<int>(rng() % 2));  // data change at any time
+      } else if (r == 2) {
+        for (auto& line : ends)
+          if (!line.empty() && rng() % 2) line.push_back(line.back());  // an empty run
+      } else if (level[0] == 0) {
+        set(1, static_cast<int>(rng() % 2));  // data set up while the clock is low
+        set(2, static_cast<int>(rng() % 2));
+        now += 1 + static_cast<int64_t>(rng() % 20);
+        set(0, 1);
+      } else {
+        set(0, 0);
+      }
+    }
+    // One line, a different one for each seed, ends before the others.
+    for (unsigned line = 0; line < 4; ++line) ends[line].push_back(now + 100 - 40 * (seed % 4 == line));
+
+    std::vector<int64_t> runs[2];
+    std::vector<uint32_t> values[2];
+    for (int whole = 0; whole < 2; ++whole) {
+      TWaveFormList list;
+      std::vector<TWaveForm*> lines;
+      for (const auto& line : ends) {
+        lines.push_back(list.AddSignal());
+        lines.back()->Data->RunEnds = line;
+      }
+      TWaveForm* bus = list.AddBusTrace();
+      bus->Decoder = ProtocolRegistry().FindByName("spix_spi")->CreateForBus(bus);
+      dynamic_cast<TSPIProt&>(*bus->Decoder).WholeBits = whole != 0;
+      bus->Data->Sources = lines;
+      bus->Decoder->Decode();
+      runs[whole] = bus->Data->RunEnds.ToVector();
+      values[whole] = bus->Data->BusValues;
+    }
+    EXPECT_GT(values[1].size(), 50u);
+    EXPECT_EQ(runs[1], runs[0]);
+    EXPECT_EQ(values[1], values[0]);
+  }
+}

@@ -116,6 +116,42 @@ bool ParseIndex(std::string_view S, int64_t& Value) {
   return true;
 }
 
+// The number of 1 to 15 decimal digits at P, read eight bytes at a time: its
+// value in Value and where its digits end. Null where P holds no digit or
+// more than 15 of them. Reads 16 bytes from P.
+const char* ShortNumber(const char* P, uint64_t& Value) {
+  // The digits of W at its low end, as a number (N of 1 to 8 bytes, the first
+  // the most significant): the bytes above are shifted out, and the pairs,
+  // fours and eights of digits are joined by three multiplications.
+  const auto value = [](uint64_t W, int N) {
+    W = (W - 0x3030303030303030) << (64 - 8 * N);
+    W = (W * 10 + (W >> 8)) & 0x00FF00FF00FF00FF;
+    W = (W * 100 + (W >> 16)) & 0x0000FFFF0000FFFF;
+    return (W * 10000 + (W >> 32)) & 0xFFFFFFFF;
+  };
+  // How many of W's bytes, from the low end, are digits: a byte is one where
+  // its top four bits, and those of it plus 6, are 3.
+  const auto digits = [](uint64_t W) {
+    const uint64_t high = 0xF0F0F0F0F0F0F0F0;
+    const uint64_t other =
+        ((W & high) ^ 0x3030303030303030) | ((((W + 0x0606060606060606) & high) >> 4) ^ 0x0303030303030303);
+    return std::countr_zero(other) >> 3;
+  };
+  static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+  uint64_t w = GetLE<uint64_t>(reinterpret_cast<const uint8_t*>(P));
+  int n = digits(w);
+  if (n == 0) return nullptr;
+  Value = value(w, n);
+  if (n == 8) {
+    w = GetLE<uint64_t>(reinterpret_cast<const uint8_t*>(P + 8));
+    const int more = digits(w);
+    if (more == 8) return nullptr;
+    if (more > 0) Value = Value * kPowers[more] + value(w, more);
+    n += more;
+  }
+  return P + n;
+}
+
 // What a piece ends in the middle of.
 struct TCarry {
   enum TKind : uint8_t { ckNone, ckComment, ckVectorId, ckValueId };
@@ -615,12 +651,10 @@ private:
             else
               next = nullptr;
           } else if (p[0] == '#') {
-            const char* q = p + 1;
-            uint64_t units = 0;
-            for (; q - p <= 19 && static_cast<unsigned>(*q - '0') < 10; ++q)  // 19 digits cannot overflow
-              units = units * 10 + static_cast<uint64_t>(*q - '0');
+            uint64_t units;
+            const char* q = ShortNumber(p + 1, units);
             int64_t time;
-            if (q > p + 1 && IsSpace(*q) && !Picoseconds(units, Now, time)) {
+            if (q && IsSpace(*q) && !Picoseconds(units, Now, time)) {
               if (!Piece.FirstTimeAt) {
                 Piece.FirstTimeAt = p;
                 Piece.FirstTime = time;

@@ -139,6 +139,12 @@ TEST(VcdRead, SignalsAndRuns) {
        "$timescale 1ns $end $var real 64 r volts $end $var wire 1 ! a $end $enddefinitions $end\n"
        "#0 r1.5 r 0! $comment anything 1! $end #4 r2 r 1! #5",
        {{"a", {3999, 5000}}}, 5000, "2 real/string values skipped"},
+      {"times of one to sixteen digits, leading zeros, a value on the time's line (far from the end, where lines "
+       "are read as they come)",
+       "$timescale 1ps $end $var wire 1 ! a $end $enddefinitions $end\n#7\n1!\n#12345678 0!\n#000000123456789\n1!\n"
+       "#100000000000000\n0!\n#999999999999999\n1!\n#1000000000000000\n$comment " +
+           std::string(80, '.') + " $end\n",
+       {{"a", {6, 12345677, 123456788, 99999999999999, 999999999999998, 1000000000000000}}}, 1000000000000000, ""},
       {"no timescale: picoseconds",
        "$var wire 1 ! a $end $enddefinitions $end #7 1! #9", {{"a", {6, 9}}}, 9, "no $timescale: one unit read as a picosecond"},
   };

@@ -639,9 +639,9 @@ private:
       // would be an error, goes the long way from the same token.
       if (Carry.Kind == TCarry::ckNone) {
         const char* p = tokens.Position();
-        while (p < fastEnd && IsSpace(*p)) ++p;
-        tokens.Skip(static_cast<size_t>(p - tokens.Position()));
-        if (p < fastEnd) {
+        for (;;) {
+          while (p < fastEnd && IsSpace(*p)) ++p;
+          if (p >= fastEnd) break;
           const char* next = nullptr;
           if (p[0] == '0' || p[0] == '1') {
             int index;
@@ -674,11 +674,10 @@ private:
             else
               next = nullptr;
           }
-          if (next) {
-            tokens.Skip(static_cast<size_t>(next - p));
-            continue;
-          }
+          if (!next) break;
+          p = next;
         }
+        tokens.Skip(static_cast<size_t>(p - tokens.Position()));
       }
       if (!tokens.Next(t)) break;
       const char c = t[0];

@@ -152,6 +152,14 @@ const char* ShortNumber(const char* P, uint64_t& Value) {
   return P + n;
 }
 
+// The N (0 to 8) low bytes of W, each '0' or '1', as bits, the first byte
+// the highest: the multiplication gathers the low bits of the bytes into the
+// top byte.
+inline uint64_t BinaryDigits(uint64_t W, int N) {
+  const uint64_t ones = W & 0x0101010101010101 & (N == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * N)) - 1);
+  return (ones * 0x8040201008040201) >> 56 >> (8 - N);
+}
+
 // What a piece ends in the middle of.
 struct TCarry {
   enum TKind : uint8_t { ckNone, ckComment, ckVectorId, ckValueId };
@@ -663,14 +671,24 @@ private:
               next = q;
             }
           } else if (p[0] == 'b' || p[0] == 'B') {
+            // Eight digits at a time while they are 0 and 1; where an x, a z
+            // or anything else comes, one at a time.
             const char* q = p + 1;
-            while (q - p <= kMaxWidth && !IsSpace(*q)) ++q;
-            uint64_t value, unknownBits;
-            const int count = static_cast<int>(q - p - 1);
+            uint64_t value = 0, unknownBits = 0;
+            for (int n = 8; n == 8 && q - p <= kMaxWidth; q += n) {
+              const uint64_t w = GetLE<uint64_t>(reinterpret_cast<const uint8_t*>(q));
+              n = std::countr_zero((w & 0xFEFEFEFEFEFEFEFE) ^ 0x3030303030303030) >> 3;
+              value = value << n | BinaryDigits(w, n);
+            }
+            bool valid = q > p + 1;
+            if (*q != ' ') {
+              while (q - p <= kMaxWidth && !IsSpace(*q)) ++q;
+              valid = VectorValue(p + 1, static_cast<int>(q - p - 1), value, unknownBits);
+            }
             int index;
-            if (*q == ' ' && VectorValue(p + 1, count, value, unknownBits) && (next = ShortCode(q + 1, index)) &&
-                index >= 0 && !Codes[static_cast<size_t>(index)].Skip)
-              setCode(index, value, unknownBits, count);
+            if (valid && *q == ' ' && (next = ShortCode(q + 1, index)) && index >= 0 &&
+                !Codes[static_cast<size_t>(index)].Skip)
+              setCode(index, value, unknownBits, static_cast<int>(q - p - 1));
             else
               next = nullptr;
           }

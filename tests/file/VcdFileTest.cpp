@@ -226,6 +226,31 @@ TEST(VcdRead, PiecesJoinWhereTheyAreCut) {
   for (const auto& c : cases) ExpectRead(c);
 }
 
+// Vectors of 9 to 64 digits, their identifier on their line, and back: every
+// bit is named and changes as its digit says.
+TEST(VcdRead, WideVectors) {
+  for (const int width : {9, 16, 37, 64}) {
+    SCOPED_TRACE(width);
+    std::string first, second;
+    for (int i = 0; i < width; ++i) {
+      first += (i * 7 + i / 3) % 3 ? '1' : '0';
+      second += first.back() == '1' ? '0' : '1';
+    }
+    const std::string text = "$timescale 1ns $end\n$var wire " + std::to_string(width) +
+                             " %a v $end\n$enddefinitions $end\n#0\nb" + first + " %a\n#2\nb" + second +
+                             " %a\n#3\n$comment " + std::string(80, '.') + " $end\n";
+    TRead r = Read(text);
+    ASSERT_EQ(r.Error, "");
+    const auto got = Signals(*r.Doc);
+    ASSERT_EQ(got.size(), static_cast<size_t>(width));
+    const std::vector<int64_t> highFirst = {0, 1999, 3000}, lowFirst = {1999, 3000};
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].Name, "v[" + std::to_string(width - 1 - static_cast<int>(i)) + "]");
+      EXPECT_EQ(got[i].Runs, first[i] == '1' ? highFirst : lowFirst) << i;
+    }
+  }
+}
+
 // Random dumps, some of them damaged: Read compares the pieces with the whole.
 TEST(VcdRead, RandomDumpsJoinToTheWholeReading) {
   std::mt19937 rng(11);

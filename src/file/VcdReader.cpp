@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -115,6 +116,50 @@ bool ParseIndex(std::string_view S, int64_t& Value) {
   return true;
 }
 
+// The number of 1 to 15 decimal digits at P, read eight bytes at a time: its
+// value in Value and where its digits end. Null where P holds no digit or
+// more than 15 of them. Reads 16 bytes from P.
+const char* ShortNumber(const char* P, uint64_t& Value) {
+  // The digits of W at its low end, as a number (N of 1 to 8 bytes, the first
+  // the most significant): the bytes above are shifted out, and the pairs,
+  // fours and eights of digits are joined by three multiplications.
+  const auto value = [](uint64_t W, int N) {
+    W = (W - 0x3030303030303030) << (64 - 8 * N);
+    W = (W * 10 + (W >> 8)) & 0x00FF00FF00FF00FF;
+    W = (W * 100 + (W >> 16)) & 0x0000FFFF0000FFFF;
+    return (W * 10000 + (W >> 32)) & 0xFFFFFFFF;
+  };
+  // How many of W's bytes, from the low end, are digits: a byte is one where
+  // its top four bits, and those of it plus 6, are 3.
+  const auto digits = [](uint64_t W) {
+    const uint64_t high = 0xF0F0F0F0F0F0F0F0;
+    const uint64_t other =
+        ((W & high) ^ 0x3030303030303030) | ((((W + 0x0606060606060606) & high) >> 4) ^ 0x0303030303030303);
+    return std::countr_zero(other) >> 3;
+  };
+  static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+  uint64_t w = GetLE<uint64_t>(reinterpret_cast<const uint8_t*>(P));
+  int n = digits(w);
+  if (n == 0) return nullptr;
+  Value = value(w, n);
+  if (n == 8) {
+    w = GetLE<uint64_t>(reinterpret_cast<const uint8_t*>(P + 8));
+    const int more = digits(w);
+    if (more == 8) return nullptr;
+    if (more > 0) Value = Value * kPowers[more] + value(w, more);
+    n += more;
+  }
+  return P + n;
+}
+
+// The N (0 to 8) low bytes of W, each '0' or '1', as bits, the first byte
+// the highest: the multiplication gathers the low bits of the bytes into the
+// top byte.
+inline uint64_t BinaryDigits(uint64_t W, int N) {
+  const uint64_t ones = W & 0x0101010101010101 & (N == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * N)) - 1);
+  return (ones * 0x8040201008040201) >> 56 >> (8 - N);
+}
+
 // What a piece ends in the middle of.
 struct TCarry {
   enum TKind : uint8_t { ckNone, ckComment, ckVectorId, ckValueId };
@@ -139,7 +184,7 @@ struct TPart {
 
 // The change of Set that is not the usual one: in the part's first instant,
 // or a second change in the instant of its last run end.
-void SetAgain(TPart& Part, int64_t Now) {
+[[gnu::noinline]] void SetAgain(TPart& Part, int64_t Now) {
   auto& ends = Part.Ends;
   if (!ends.empty())
     ends.pop_back();  // the change before is taken back
@@ -151,8 +196,9 @@ void SetAgain(TPart& Part, int64_t Now) {
 }
 
 // A change at Now to Level: the run in progress ends at Now - 1. A second
-// change at the same instant takes back the first.
-inline void Set(TPart& Part, uint8_t Level, int64_t Now) {
+// change at the same instant takes back the first. (Made part of the reading
+// loop: a call costs that loop as much as the change itself.)
+[[gnu::always_inline]] inline void Set(TPart& Part, uint8_t Level, int64_t Now) {
   if (Part.Level == Level) return;
   if (!Part.Ends.empty() && Part.Ends.back() + 1 != Now)
     Part.Ends.push_back(Now - 1);
@@ -519,6 +565,51 @@ private:
     }
   }
 
+  // Units of a time line as picoseconds in Time; null, or what is wrong with
+  // them when the time before is Now.
+  const char* Picoseconds(uint64_t Units, int64_t Now, int64_t& Time) const {
+    if (Den != 1) {
+      if (Units % static_cast<uint64_t>(Den) != 0) return "is not a whole picosecond";
+      Units /= static_cast<uint64_t>(Den);
+    }
+    if (Units > MaxUnits) return "is too large";
+    Time = static_cast<int64_t>(Units) * Num;
+    return Time < Now ? "goes back" : nullptr;
+  }
+
+  // The digits of a vector value, Count of them from Digits: Value holds the
+  // ones, Unknown the x and z, the last digit in bit 0. False where one is no
+  // digit or there are none or too many.
+  static bool VectorValue(const char* Digits, int Count, uint64_t& Value, uint64_t& Unknown) {
+    Value = Unknown = 0;
+    bool bad = Count < 1 || Count > kMaxWidth;
+    // Random digits would make every branch a guess: none is taken here.
+    for (int i = 0; i < Count && !bad; ++i) {
+      const char d = Digits[i];
+      const bool one = d == '1', unknown = (d | 0x20) == 'x' || (d | 0x20) == 'z';
+      Value = Value << 1 | one;
+      Unknown = Unknown << 1 | unknown;
+      bad |= !(one | unknown | (d == '0'));
+    }
+    return !bad;
+  }
+
+  // An identifier of one or two characters at Id, followed by a space: its
+  // code's index in Index (-1 where none was declared), and where it ends.
+  // Null where Id holds no such identifier.
+  const char* ShortCode(const char* Id, int& Index) const {
+    const unsigned a = static_cast<unsigned char>(Id[0]) - 33u, b = static_cast<unsigned char>(Id[1]) - 33u;
+    if (a < 94 && IsSpace(Id[1])) {
+      Index = Table1[a];
+      return Id + 1;
+    }
+    if (a < 94 && b < 94 && IsSpace(Id[2])) {
+      Index = Table2[a * 94 + b];
+      return Id + 2;
+    }
+    return nullptr;
+  }
+
   // Reads a piece that starts inside Carry at time Now.
   void ReadPiece(TPiece& Piece, TCarry Carry, int64_t Now) const {
     std::vector<TPart>& parts = Piece.Parts;
@@ -533,18 +624,78 @@ private:
     std::string error;
     TTokens tokens(Piece.Begin, Piece.End, Text.data() + Text.size());
     std::string_view t;
+    // A value of Count digits for the code at Index (not skipped).
+    auto setCode = [&](int Index, uint64_t Value, uint64_t Unknown, int Count) {
+      const TCode& code = Codes[static_cast<size_t>(Index)];
+      if (code.Bits.size() == 1) {
+        if (Unknown & 1)
+          ++held;
+        else
+          Set(parts[static_cast<size_t>(code.Bits[0])], Value & 1, Now);
+      } else
+        Apply(parts, code, words[static_cast<size_t>(Index)], known[static_cast<size_t>(Index)], Value, Unknown,
+              std::min(Count, code.Width), Now, held);
+    };
+    // The lines taken without the tokenizer read at most this far past their
+    // start, all within the piece.
+    constexpr ptrdiff_t kFastReach = kMaxWidth + 8;
+    const char* const fastEnd = Piece.End - std::min(Piece.End - Piece.Begin, kFastReach);
     for (;;) {
-      // The commonest line, a one-bit change of a one-character identifier
-      // ("1!"), is taken without the tokenizer.
-      if (const char* p = tokens.Position(); Piece.End - p >= 4 && p[0] == '\n' && (p[1] == '0' || p[1] == '1') &&
-                                             Short(p[2]) && IsSpace(p[3]) && Carry.Kind == TCarry::ckNone) {
-        if (const int index = Table1[static_cast<size_t>(p[2] - 33)]; index >= 0) {
-          if (const int32_t signal = Single[static_cast<size_t>(index)]; signal >= 0) {
-            Set(parts[static_cast<size_t>(signal)], p[1] == '1', Now);
-            tokens.Skip(3);
-            continue;
+      // The usual lines are taken without the tokenizer: a time, a one-bit
+      // change and a vector followed on its line by its identifier, all with
+      // identifiers of one or two characters. Anything else, and anything that
+      // would be an error, goes the long way from the same token.
+      if (Carry.Kind == TCarry::ckNone) {
+        const char* p = tokens.Position();
+        for (;;) {
+          while (p < fastEnd && IsSpace(*p)) ++p;
+          if (p >= fastEnd) break;
+          const char* next = nullptr;
+          if (p[0] == '0' || p[0] == '1') {
+            int index;
+            next = ShortCode(p + 1, index);
+            if (next && index >= 0 && Single[static_cast<size_t>(index)] >= 0)
+              Set(parts[static_cast<size_t>(Single[static_cast<size_t>(index)])], p[0] == '1', Now);
+            else
+              next = nullptr;
+          } else if (p[0] == '#') {
+            uint64_t units;
+            const char* q = ShortNumber(p + 1, units);
+            int64_t time;
+            if (q && IsSpace(*q) && !Picoseconds(units, Now, time)) {
+              if (!Piece.FirstTimeAt) {
+                Piece.FirstTimeAt = p;
+                Piece.FirstTime = time;
+              }
+              Now = time;
+              next = q;
+            }
+          } else if (p[0] == 'b' || p[0] == 'B') {
+            // Eight digits at a time while they are 0 and 1; where an x, a z
+            // or anything else comes, one at a time.
+            const char* q = p + 1;
+            uint64_t value = 0, unknownBits = 0;
+            for (int n = 8; n == 8 && q - p <= kMaxWidth; q += n) {
+              const uint64_t w = GetLE<uint64_t>(reinterpret_cast<const uint8_t*>(q));
+              n = std::countr_zero((w & 0xFEFEFEFEFEFEFEFE) ^ 0x3030303030303030) >> 3;
+              value = value << n | BinaryDigits(w, n);
+            }
+            bool valid = q > p + 1;
+            if (*q != ' ') {
+              while (q - p <= kMaxWidth && !IsSpace(*q)) ++q;
+              valid = VectorValue(p + 1, static_cast<int>(q - p - 1), value, unknownBits);
+            }
+            int index;
+            if (valid && *q == ' ' && (next = ShortCode(q + 1, index)) && index >= 0 &&
+                !Codes[static_cast<size_t>(index)].Skip)
+              setCode(index, value, unknownBits, static_cast<int>(q - p - 1));
+            else
+              next = nullptr;
           }
+          if (!next) break;
+          p = next;
         }
+        tokens.Skip(static_cast<size_t>(p - tokens.Position()));
       }
       if (!tokens.Next(t)) break;
       const char c = t[0];
@@ -559,17 +710,10 @@ private:
           error = "unknown identifier '" + std::string(t) + "'";
           break;
         }
-        const TCode& code = Codes[static_cast<size_t>(index)];
-        if (Carry.Kind == TCarry::ckValueId || code.Skip)
+        if (Carry.Kind == TCarry::ckValueId || Codes[static_cast<size_t>(index)].Skip)
           ++skipped;
-        else if (code.Bits.size() == 1) {
-          if (Carry.Unknown & 1)
-            ++held;
-          else
-            Set(parts[static_cast<size_t>(code.Bits[0])], Carry.Value & 1, Now);
-        } else
-          Apply(parts, code, words[static_cast<size_t>(index)], known[static_cast<size_t>(index)], Carry.Value,
-                Carry.Unknown, std::min(Carry.Count, code.Width), Now, held);
+        else
+          setCode(index, Carry.Value, Carry.Unknown, Carry.Count);
         Carry.Kind = TCarry::ckNone;
       } else if (c == '#') {
         uint64_t units;
@@ -577,20 +721,9 @@ private:
           error = "bad time '" + std::string(t) + "'";
           break;
         }
-        if (Den != 1) {
-          if (units % static_cast<uint64_t>(Den) != 0) {
-            error = "time '" + std::string(t) + "' is not a whole picosecond";
-            break;
-          }
-          units /= static_cast<uint64_t>(Den);
-        }
-        if (units > MaxUnits) {
-          error = "time '" + std::string(t) + "' is too large";
-          break;
-        }
-        const int64_t time = static_cast<int64_t>(units) * Num;
-        if (time < Now) {
-          error = "time '" + std::string(t) + "' goes back";
+        int64_t time;
+        if (const char* wrong = Picoseconds(units, Now, time)) {
+          error = "time '" + std::string(t) + "' " + wrong;
           break;
         }
         if (!Piece.FirstTimeAt) {
@@ -618,18 +751,9 @@ private:
           Apply(parts, code, words[static_cast<size_t>(index)], known[static_cast<size_t>(index)], c == '1',
                 unknown ? 1 : 0, 1, Now, held);
       } else if (c == 'b' || c == 'B') {
-        uint64_t value = 0, unknownBits = 0;
+        uint64_t value, unknownBits;
         const int count = static_cast<int>(t.size()) - 1;
-        bool bad = count < 1 || count > kMaxWidth;
-        // Random digits would make every branch a guess: none is taken here.
-        for (int i = 1; i <= count && !bad; ++i) {
-          const char d = t[static_cast<size_t>(i)];
-          const bool one = d == '1', unknown = (d | 0x20) == 'x' || (d | 0x20) == 'z';
-          value = value << 1 | one;
-          unknownBits = unknownBits << 1 | unknown;
-          bad |= !(one | unknown | (d == '0'));
-        }
-        if (bad) {
+        if (!VectorValue(t.data() + 1, count, value, unknownBits)) {
           error = "bad vector value '" + std::string(t) + "'";
           break;
         }

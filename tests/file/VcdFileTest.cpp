@@ -139,6 +139,12 @@ TEST(VcdRead, SignalsAndRuns) {
        "$timescale 1ns $end $var real 64 r volts $end $var wire 1 ! a $end $enddefinitions $end\n"
        "#0 r1.5 r 0! $comment anything 1! $end #4 r2 r 1! #5",
        {{"a", {3999, 5000}}}, 5000, "2 real/string values skipped"},
+      {"times of one to sixteen digits, leading zeros, a value on the time's line (far from the end, where lines "
+       "are read as they come)",
+       "$timescale 1ps $end $var wire 1 ! a $end $enddefinitions $end\n#7\n1!\n#12345678 0!\n#000000123456789\n1!\n"
+       "#100000000000000\n0!\n#999999999999999\n1!\n#1000000000000000\n$comment " +
+           std::string(80, '.') + " $end\n",
+       {{"a", {6, 12345677, 123456788, 99999999999999, 999999999999998, 1000000000000000}}}, 1000000000000000, ""},
       {"no timescale: picoseconds",
        "$var wire 1 ! a $end $enddefinitions $end #7 1! #9", {{"a", {6, 9}}}, 9, "no $timescale: one unit read as a picosecond"},
   };
@@ -218,6 +224,31 @@ TEST(VcdRead, PiecesJoinWhereTheyAreCut) {
        3000, "6 x/z values held at the previous level"},
   };
   for (const auto& c : cases) ExpectRead(c);
+}
+
+// Vectors of 9 to 64 digits, their identifier on their line, and back: every
+// bit is named and changes as its digit says.
+TEST(VcdRead, WideVectors) {
+  for (const int width : {9, 16, 37, 64}) {
+    SCOPED_TRACE(width);
+    std::string first, second;
+    for (int i = 0; i < width; ++i) {
+      first += (i * 7 + i / 3) % 3 ? '1' : '0';
+      second += first.back() == '1' ? '0' : '1';
+    }
+    const std::string text = "$timescale 1ns $end\n$var wire " + std::to_string(width) +
+                             " %a v $end\n$enddefinitions $end\n#0\nb" + first + " %a\n#2\nb" + second +
+                             " %a\n#3\n$comment " + std::string(80, '.') + " $end\n";
+    TRead r = Read(text);
+    ASSERT_EQ(r.Error, "");
+    const auto got = Signals(*r.Doc);
+    ASSERT_EQ(got.size(), static_cast<size_t>(width));
+    const std::vector<int64_t> highFirst = {0, 1999, 3000}, lowFirst = {1999, 3000};
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].Name, "v[" + std::to_string(width - 1 - static_cast<int>(i)) + "]");
+      EXPECT_EQ(got[i].Runs, first[i] == '1' ? highFirst : lowFirst) << i;
+    }
+  }
 }
 
 // Random dumps, some of them damaged: Read compares the pieces with the whole.

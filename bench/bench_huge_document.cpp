@@ -300,8 +300,8 @@ int main(int argc, char** argv) {
     }
     LookAt(small);  // once before: the first page sets up fonts and decoders
     const TFigures s = LookAt(small);
-    // The large one first as it comes from the disk, where the system lets
-    // the page cache be emptied (as root), then again from the cache.
+    // The large one first as it comes from the disk (its pages and its
+    // marks' taken out of the page cache), then again from the cache.
     const bool cold = DropFromPageCache({big, dir / "run-marks"});
     const TFigures c = LookAt(big), w = LookAt(big);
     std::printf("%-28s %13s %13s %13s %7s %7s\n", "", "small", cold ? "large, cold" : "large", "large, warm",

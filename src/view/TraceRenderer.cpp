@@ -169,9 +169,9 @@ int32_t TTraceRenderer::SkipColumn(const TWaveFormData& Data, const TColumnMap& 
   return stop - 1;
 }
 
-bool TTraceRenderer::SkipMarked(const TWaveFormData& Data, const TColumnMap& Map) {
+void TTraceRenderer::SkipMarked(const TWaveFormData& Data, const TColumnMap& Map) {
   const TRunMarks* marks = Data.RunEnds.Marks();
-  if (!marks || !SkipDense || DragInfo || Shift != 0 || !AllowDense || PenX < 0) return false;
+  if (!marks || !SkipDense || DragInfo || Shift != 0 || !AllowDense || PenX < 0) return;
   // The pen stands at the end of run ScanRun - 1. The runs up to a mark whose
   // column is at most MinSignalRunWidth - 1 further right all end in the
   // columns between, so each of them is narrow; so are the runs between two
@@ -186,13 +186,12 @@ bool TTraceRenderer::SkipMarked(const TWaveFormData& Data, const TColumnMap& Map
     x = markX;
     reached = mark;
   }
-  if (reached == SIZE_MAX) return false;
+  if (reached == SIZE_MAX) return;
   const auto run = static_cast<int32_t>(reached * TRunMarks::Stride);
   ScanRun = run + 1;
   PenX = NextX = x;
   PenY = NextY = LevelY(run);
   DensePending = true;
-  return true;
 }
 
 void TTraceRenderer::FillDense(TTraceCanvas& Canvas) {

@@ -100,8 +100,8 @@ private:
   // narrow); returns the index of the last run passed over, or -1.
   int32_t SkipColumn(const TWaveFormData& Data, const TColumnMap& Map);
   // Carries the pen over whole stretches of narrow runs that the run ends'
-  // marks show, without reading them; false when there are none.
-  bool SkipMarked(const TWaveFormData& Data, const TColumnMap& Map);
+  // marks show, without reading them.
+  void SkipMarked(const TWaveFormData& Data, const TColumnMap& Map);
   void FillDense(TTraceCanvas& Canvas);
   // The smallest and largest value of the runs First .. Last - 1.
   void ValueRange(const TWaveFormData& Data, int32_t First, int32_t Last, uint32_t& Min, uint32_t& Max);

@@ -1,10 +1,12 @@
 #include "model/BusDecoding.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "base/MappedFile.h"
 #include "model/BackgroundDecoding.h"
+#include "model/ReadAhead.h"
 #include "model/WaveFormList.h"
 
 namespace {
@@ -143,11 +145,18 @@ void TBusDecoding::Start() {
 
 void TBusDecoding::DecodeOne(TWaveForm& Bus) {
   if (Bus.Decoder && Bus.Data->SourcesChanged) {
-    // A decoder reads its lines through: from a mapped file, ahead of it.
+    // A decoder reads its lines through: from a mapped file, ahead of it,
+    // and long lines also with their pages touched ahead on another core.
+    std::vector<TRunEndsSpan> lines;
     for (const TWaveForm* s : Bus.Data->Sources)
-      if (s) TMappedFile::WillRead(s->Data->RunEnds.Span().data(), 8 * s->Data->RunEnds.size());
+      if (s) {
+        lines.push_back(s->Data->RunEnds.Span());
+        TMappedFile::WillRead(lines.back().data(), 8 * lines.back().size());
+      }
     Bus.Decoder->Cancel = &Cancelled;
     Bus.Decoder->Reached.store(0);
+    std::optional<TReadAhead> ahead;
+    if (TReadAhead::Worth(lines)) ahead.emplace(std::move(lines), Bus.Decoder->Reached);
     // A copy is decoded straight away: its list belongs to another thread.
     if (OnCopies)
       Bus.Decoder->Decode();

@@ -2,8 +2,12 @@
 
 #include <charconv>
 #include <cstring>
+#include <mutex>
+#include <semaphore>
+#include <thread>
 #include <vector>
 
+#include "base/UninitAllocator.h"
 #include "model/WaveForm.h"
 
 namespace {
@@ -97,21 +101,53 @@ void TDecodedWriter::Append(const std::string& Text) {
 // its slot. A code holds its value in the low 16 bits and its kind above:
 // folding the upper half onto the lower gives every value of one kind a slot
 // of its own, even where all 65536 occur (an SPI byte pair).
+//
+// The table is filled for a window of runs before the window is formatted;
+// the threads that format it only read it. A code whose slot another code of
+// the same window took has its text made again where it is used.
 class TItemTexts {
  public:
   TItemTexts(TWaveForm& ABus, bool ACsv) : Bus(ABus), Csv(ACsv), Slots(Bus.Decoder ? kSlots : 0) {}
-  const std::string& Of(int32_t Run, uint32_t Code) {
+  // Makes the texts of runs From..To present, each in its slot.
+  void Prepare(int32_t From, int32_t To) {
+    if (!Bus.Decoder) return;
+    for (int32_t r = From; r < To; ++r) {
+      const uint32_t code = CodeOf(r);
+      TSlot& slot = SlotOf(code);
+      if (!slot.Used || slot.Code != code) {
+        slot.Used = true;
+        slot.Code = code;
+        slot.Text = Make(r);
+      }
+    }
+  }
+  uint32_t CodeOf(int32_t Run) const {
+    const auto& values = Bus.Data->BusValues;
+    return static_cast<size_t>(Run) < values.size() ? values[static_cast<size_t>(Run)] : 0;
+  }
+  // A text a thread made itself, for a code whose slot another code holds.
+  struct TOwn {
+    bool Used = false;
+    uint32_t Code = 0;
+    std::string Text;
+  };
+  // The text of run Run with code Code, from the table where it holds it,
+  // else from Own, made there when it holds another (under Lock, as threads
+  // share the decoder).
+  const std::string& Of(int32_t Run, uint32_t Code, TOwn& Own) const {
     if (!Bus.Decoder) {
       static const std::string levels[2] = {"0", "1"};
       return levels[Run & 1];
     }
-    TSlot& slot = Slots[(Code ^ (Code >> 16)) & (kSlots - 1)];
-    if (!slot.Used || slot.Code != Code) {
-      slot.Used = true;
-      slot.Code = Code;
-      slot.Text = Csv ? CsvField(Bus.RunText(Run)) : Bus.RunText(Run);
+    const TSlot& slot = Slots[Fold(Code)];
+    if (slot.Used && slot.Code == Code) return slot.Text;
+    if (!Own.Used || Own.Code != Code) {
+      std::lock_guard hold(Lock);
+      Own.Used = true;
+      Own.Code = Code;
+      Own.Text = Make(Run);
     }
-    return slot.Text;
+    return Own.Text;
   }
 
  private:
@@ -122,81 +158,167 @@ class TItemTexts {
     bool Used = false;
     std::string Text;
   };
+  static size_t Fold(uint32_t Code) { return (Code ^ (Code >> 16)) & (kSlots - 1); }
+  TSlot& SlotOf(uint32_t Code) { return Slots[Fold(Code)]; }
+  std::string Make(int32_t Run) const { return Csv ? CsvField(Bus.RunText(Run)) : Bus.RunText(Run); }
+
   TWaveForm& Bus;
   bool Csv;
-  std::vector<TSlot> Slots;
+  mutable std::mutex Lock;
+  std::vector<TSlot, TUninitAllocator<TSlot>> Slots;
 };
+
+// Text formatted by one thread into memory of its own.
+class TPiece {
+ public:
+  explicit TPiece(size_t Reserve) : Bytes(Reserve) {}
+  // Where the next Size bytes go; Take(End) says where they ended.
+  char* Room(size_t Size) {
+    if (Used + Size > Bytes.size()) Bytes.resize(std::max(Bytes.size() * 2, Used + Size));
+    return Bytes.data() + Used;
+  }
+  void Take(const char* End) { Used = static_cast<size_t>(End - Bytes.data()); }
+  void Clear() { Used = 0; }
+  const char* Data() const { return Bytes.data(); }
+  size_t Size() const { return Used; }
+  TItemTexts::TOwn Own;  // a text the table did not hold
+
+ private:
+  std::vector<char, TUninitAllocator<char>> Bytes;
+  size_t Used = 0;
+};
+
+// Runs 0..Count of a bus, formatted by Format(Texts, From, To, Piece) in
+// windows of kWindow runs. Each window is shared between this thread and a
+// helper that lives as long as the call, and the pieces are handed to Put in
+// order: the formatting takes both cores, and the memory stays the same
+// whatever the length.
+template <class F, class P>
+void FormatInParallel(TWaveForm& Bus, bool Csv, F&& Format, P&& Put) {
+  constexpr int32_t kWindow = 1 << 16;
+  const int32_t count = Bus.Data->RunCount();
+  TItemTexts texts(Bus, Csv);
+  // Room for a window's lines of usual length, so that the pieces grow
+  // seldom and stay in place from one window to the next.
+  TPiece pieces[2] = {TPiece(size_t{48} * kWindow / 2), TPiece(size_t{48} * kWindow / 2)};
+  std::binary_semaphore go(0), done(0);
+  int32_t helperFrom = 0, helperTo = 0;  // the helper's share; -1 tells it to end
+  std::thread helper;
+  if (count > kWindow && std::thread::hardware_concurrency() > 1)
+    helper = std::thread([&] {
+      for (go.acquire(); helperFrom >= 0; go.acquire()) {
+        Format(texts, helperFrom, helperTo, pieces[1]);
+        done.release();
+      }
+    });
+  for (int32_t from = 0; from < count; from += kWindow) {
+    const int32_t to = count - from > kWindow ? from + kWindow : count;
+    const int32_t middle = from + (to - from) / 2;
+    texts.Prepare(from, to);
+    pieces[0].Clear();
+    pieces[1].Clear();
+    if (helper.joinable()) {
+      helperFrom = middle;
+      helperTo = to;
+      go.release();
+      Format(texts, from, middle, pieces[0]);
+      done.acquire();
+    } else {
+      Format(texts, from, middle, pieces[0]);
+      Format(texts, middle, to, pieces[1]);
+    }
+    Put(pieces[0]);
+    Put(pieces[1]);
+  }
+  if (helper.joinable()) {
+    helperFrom = -1;
+    go.release();
+    helper.join();
+  }
+}
+
+void TDecodedWriter::Put(const char* Text, size_t Size) {
+  if (Size >= Buffer.size() / 2) {
+    Flush();
+    if (!Failed && Size > 0) Failed = !Sink(Text, Size);
+    return;
+  }
+  std::memcpy(Room(Size), Text, Size);
+  Used += Size;
+}
 
 void TDecodedWriter::Text(int Page, TWaveForm& Bus) {
   Bus.DecodeIfChanged();
   const TWaveFormData& data = *Bus.Data;
   Append("# page " + std::to_string(Page) + " bus " + data.Name + " decoder " +
          (Bus.Decoder ? Bus.Decoder->Name : std::string("(none)")) + "\n");
-  TItemTexts texts(Bus, false);
   const TRunEndsSpan ends = data.RunEnds.Span();
-  for (int32_t r = 0; r < data.RunCount(); ++r) {
-    int64_t start = 0, end = 0;
-    Bounds(ends, r, start, end);
-    const uint32_t code = static_cast<size_t>(r) < data.BusValues.size() ? data.BusValues[r] : 0;
-    const std::string& text = texts.Of(r, code);
-    char* at = Room(2 * kNumberSize + kCodeSize + text.size() + 4);
-    char* const begin = at;
-    at = PutNumber(at, start);
-    *at++ = '\t';
-    at = PutNumber(at, end);
-    *at++ = '\t';
-    at = PutCode(at, code);
-    *at++ = '\t';
-    at = PutText(at, text);
-    *at++ = '\n';
-    Used += static_cast<size_t>(at - begin);
-  }
+  auto format = [&](const TItemTexts& Texts, int32_t From, int32_t To, TPiece& Out) {
+    for (int32_t r = From; r < To; ++r) {
+      int64_t start = 0, end = 0;
+      Bounds(ends, r, start, end);
+      const uint32_t code = Texts.CodeOf(r);
+      const std::string& text = Texts.Of(r, code, Out.Own);
+      char* at = Out.Room(2 * kNumberSize + kCodeSize + text.size() + 4);
+      at = PutNumber(at, start);
+      *at++ = '\t';
+      at = PutNumber(at, end);
+      *at++ = '\t';
+      at = PutCode(at, code);
+      *at++ = '\t';
+      at = PutText(at, text);
+      *at++ = '\n';
+      Out.Take(at);
+    }
+  };
+  FormatInParallel(Bus, false, format, [this](const TPiece& P) { Put(P.Data(), P.Size()); });
 }
 
 void TDecodedWriter::Csv(int Page, TWaveForm& Bus) {
   Bus.DecodeIfChanged();
   const TWaveFormData& data = *Bus.Data;
   const std::string prefix = std::to_string(Page) + "," + CsvField(data.Name) + ",";
-  TItemTexts texts(Bus, true);
   const TRunEndsSpan ends = data.RunEnds.Span();
-  for (int32_t r = 0; r < data.RunCount(); ++r) {
-    const uint32_t code = static_cast<size_t>(r) < data.BusValues.size() ? data.BusValues[r] : 0;
-    if (Bus.Decoder && code == 0xFFFFFFFFu) continue;  // idle, no item
-    const std::string& text = texts.Of(r, code);
-    int64_t start = 0, end = 0;
-    Bounds(ends, r, start, end);
-    char* at = Room(prefix.size() + 2 * kNumberSize + kCodeSize + text.size() + 5);
-    char* const begin = at;
-    at = PutText(at, prefix);
-    at = PutNumber(at, start);
-    *at++ = ',';
-    at = PutNumber(at, end);
-    *at++ = ',';
-    at = PutCode(at, code);
-    *at++ = ',';
-    at = PutText(at, text);
-    *at++ = '\r';
-    *at++ = '\n';
-    Used += static_cast<size_t>(at - begin);
-  }
+  auto format = [&](const TItemTexts& Texts, int32_t From, int32_t To, TPiece& Out) {
+    for (int32_t r = From; r < To; ++r) {
+      const uint32_t code = Texts.CodeOf(r);
+      if (Bus.Decoder && code == 0xFFFFFFFFu) continue;  // idle, no item
+      const std::string& text = Texts.Of(r, code, Out.Own);
+      int64_t start = 0, end = 0;
+      Bounds(ends, r, start, end);
+      char* at = Out.Room(prefix.size() + 2 * kNumberSize + kCodeSize + text.size() + 5);
+      at = PutText(at, prefix);
+      at = PutNumber(at, start);
+      *at++ = ',';
+      at = PutNumber(at, end);
+      *at++ = ',';
+      at = PutCode(at, code);
+      *at++ = ',';
+      at = PutText(at, text);
+      *at++ = '\r';
+      *at++ = '\n';
+      Out.Take(at);
+    }
+  };
+  FormatInParallel(Bus, true, format, [this](const TPiece& P) { Put(P.Data(), P.Size()); });
 }
 
 void TDecodedWriter::Annotations(TWaveForm& Bus) {
   Bus.DecodeIfChanged();
-  const TWaveFormData& data = *Bus.Data;
-  const std::string prefix = data.Name + ": ";
-  TItemTexts texts(Bus, false);
-  for (int32_t r = 0; r < data.RunCount(); ++r) {
-    const uint32_t code = static_cast<size_t>(r) < data.BusValues.size() ? data.BusValues[r] : 0;
-    if (Bus.Decoder && code == 0xFFFFFFFFu) continue;
-    const std::string& text = texts.Of(r, code);
-    char* at = Room(prefix.size() + text.size() + 1);
-    char* const begin = at;
-    at = PutText(at, prefix);
-    at = PutText(at, text);
-    *at++ = '\n';
-    Used += static_cast<size_t>(at - begin);
-  }
+  const std::string prefix = Bus.Data->Name + ": ";
+  auto format = [&](const TItemTexts& Texts, int32_t From, int32_t To, TPiece& Out) {
+    for (int32_t r = From; r < To; ++r) {
+      const uint32_t code = Texts.CodeOf(r);
+      if (Bus.Decoder && code == 0xFFFFFFFFu) continue;
+      const std::string& text = Texts.Of(r, code, Out.Own);
+      char* at = Out.Room(prefix.size() + text.size() + 1);
+      at = PutText(at, prefix);
+      at = PutText(at, text);
+      *at++ = '\n';
+      Out.Take(at);
+    }
+  };
+  FormatInParallel(Bus, false, format, [this](const TPiece& P) { Put(P.Data(), P.Size()); });
 }
 
 bool TDecodedWriter::Finish() {

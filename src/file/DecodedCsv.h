@@ -20,10 +20,11 @@ inline constexpr const char* DecodedCsvHeader = "page,bus,start_ps,end_ps,code,t
 // The field as CSV writes it.
 std::string CsvField(const std::string& Text);
 
-// Formats runs into a large buffer and hands it to Sink whenever it fills, so
-// a long capture is written at the speed of the disk, not of the formatting.
-// Each line is written straight into the buffer through a pointer: one check
-// for room per line, none per field.
+// Formats runs into large buffers and hands them to Sink in order, so a long
+// capture is written at the speed of the disk, not of the formatting. Text and
+// CSV lines are formatted on two threads, a window of runs at a time. Each
+// line is written straight into a buffer through a pointer: one check for
+// room per line, none per field.
 class TDecodedWriter {
  public:
   // Sink returns false when it cannot take the text; writing stops then.
@@ -42,6 +43,9 @@ class TDecodedWriter {
   // would not fit. The caller writes them and moves Used on.
   char* Room(size_t Size);
   void Flush();
+  // Hands Size bytes at Text on in order: through the buffer, or straight to
+  // the sink when they are many.
+  void Put(const char* Text, size_t Size);
   std::function<bool(const char*, size_t)> Sink;
   std::vector<char> Buffer;
   size_t Used = 0;

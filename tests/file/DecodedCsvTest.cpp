@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -66,4 +67,42 @@ TEST(DecodedCsv, LongOutputGoesThroughTheSinkWhole) {
   TDecodedWriter failing([](const char*, size_t) { return false; });
   failing.Text(3, *bus);
   EXPECT_FALSE(failing.Finish());
+}
+
+// A decoder's texts for many codes, on buses long enough that both threads
+// format: each line carries the text of its own code, idle runs are left out
+// of CSV, and the lines stay in order.
+TEST(DecodedCsv, ManyCodesOfADecoderKeepTheirTextsAndOrder) {
+  struct TNumbers : TBusDecoder {
+    std::string ItemText(uint32_t Code, int /*Radix*/) override { return "n" + std::to_string(Code); }
+  };
+  TWaveFormList list;
+  TWaveForm* bus = list.AddBusTrace();
+  bus->Data->Name = "N";
+  bus->Decoder = std::make_unique<TNumbers>();
+  bus->Decoder->Name = "numbers";
+  std::string text = "# page 1 bus N decoder numbers\n", csv;
+  for (int64_t r = 0; r < 200000; ++r) {
+    const uint32_t code = r % 7 == 3 ? 0xFFFFFFFFu : static_cast<uint32_t>((r * 7919) % 100003);
+    bus->Data->RunEnds.push_back(10 * r + 9);
+    bus->Data->BusValues.push_back(code);
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", code);
+    const std::string times = std::to_string(10 * r) + "\t" + std::to_string(10 * r + 9);
+    text += times + "\t" + hex + "\tn" + std::to_string(code) + "\n";
+    if (code != 0xFFFFFFFFu)
+      csv += "1,N," + std::to_string(10 * r) + "," + std::to_string(10 * r + 9) + "," + hex + ",n" +
+             std::to_string(code) + "\r\n";
+  }
+  std::string out;
+  TDecodedWriter writer([&](const char* Text, size_t Size) {
+    out.append(Text, Size);
+    return true;
+  });
+  writer.Text(1, *bus);
+  EXPECT_TRUE(writer.Finish());
+  EXPECT_TRUE(out == text) << "text differs";
+  out.clear();
+  AppendDecodedCsv(out, 1, *bus);
+  EXPECT_TRUE(out == csv) << "CSV differs";
 }

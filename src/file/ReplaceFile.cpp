@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
+#include <streambuf>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -34,6 +36,52 @@ bool SyncToDisk(const std::filesystem::path& Path, bool Folder) {
 #endif
 }
 
+// Hands a new file's bytes on in whole blocks of 4 MB, each at a multiple of
+// 4 MB in the file. The system then keeps the fresh file in large pages of
+// memory, and a later mapping of it (a document opened and decoded right
+// after it was saved) takes a fault per 2 MB instead of one per 64 KB. The
+// block's memory is touched only as far as it is filled, so a small file
+// costs no more than before.
+class TBlockWriter : public std::streambuf {
+ public:
+  explicit TBlockWriter(std::streambuf& AFile) : File(AFile), Block(new char[kBlock]) { setp(Block.get(), Block.get() + kBlock); }
+  // Hands on what is buffered; false when the file did not take it all.
+  bool Finish() { return Pass() && !Failed; }
+
+ protected:
+  int_type overflow(int_type C) override {
+    if (!Pass()) return traits_type::eof();
+    if (traits_type::eq_int_type(C, traits_type::eof())) return traits_type::not_eof(C);
+    *pptr() = traits_type::to_char_type(C);
+    pbump(1);
+    return C;
+  }
+  int sync() override { return Pass() ? 0 : -1; }
+  // Only where the writing stands can be asked; the stream writes in order.
+  pos_type seekoff(off_type Off, std::ios_base::seekdir Dir, std::ios_base::openmode Which) override {
+    if (Off != 0 || Dir != std::ios_base::cur || !(Which & std::ios_base::out)) return pos_type(off_type(-1));
+    return pos_type(static_cast<off_type>(Written + static_cast<uint64_t>(pptr() - pbase())));
+  }
+
+ private:
+  static constexpr size_t kBlock = size_t{4} << 20;
+  // Hands the buffered bytes to the file; the next ones are buffered up to the
+  // next multiple of the block size.
+  bool Pass() {
+    const auto size = static_cast<std::streamsize>(pptr() - pbase());
+    if (size > 0 && !Failed) Failed = File.sputn(pbase(), size) != size;
+    Written += static_cast<uint64_t>(size);
+    const size_t room = kBlock - static_cast<size_t>(Written % kBlock);
+    setp(Block.get(), Block.get() + room);
+    return !Failed;
+  }
+
+  std::streambuf& File;
+  std::unique_ptr<char[]> Block;
+  uint64_t Written = 0;
+  bool Failed = false;
+};
+
 }  // namespace
 
 bool ReplaceFile(const std::string& Target, const std::function<bool(std::ostream&)>& Write, std::string& Error) {
@@ -47,11 +95,14 @@ bool ReplaceFile(const std::string& Target, const std::function<bool(std::ostrea
   while (fs::exists(temp, ec));
   bool written = false;
   try {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) {
+    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    if (file) {
+      TBlockWriter blocks(*file.rdbuf());
+      std::ostream out(&blocks);
       written = Write(out);
-      out.flush();
-      written = written && out.good();
+      written = blocks.Finish() && written && out.good();
+      file.flush();
+      written = written && file.good();
     }
   } catch (...) {
     // A writer that gives up by throwing (out of memory, say) fails the save

@@ -578,6 +578,42 @@ TEST(DocumentFile, SaveThatFailsHalfWayLeavesTheOldFile) {
   fs::remove_all(dir);
 }
 
+// The file's bytes are buffered into large blocks: writes of every size, some
+// across a block's end, arrive whole and in order, and the place the stream
+// reports is the place in the file.
+TEST(DocumentFile, ReplaceFileWritesEveryByteInOrder) {
+  const fs::path target = fs::temp_directory_path() / "olm-test-blocks.bin";
+  std::string expected;
+  std::vector<std::streamoff> places, reported;
+  std::string error;
+  const bool ok = ReplaceFile(
+      target.string(),
+      [&](std::ostream& Out) {
+        uint32_t seed = 7;
+        for (const size_t size : {size_t{1}, size_t{3}, size_t{1} << 20, size_t{5} << 20, size_t{17}, size_t{4} << 20,
+                                  size_t{999}, size_t{3} << 20, size_t{2}}) {
+          std::string piece(size, '\0');
+          for (char& c : piece) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+          places.push_back(static_cast<std::streamoff>(expected.size()));
+          reported.push_back(Out.tellp());
+          Out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+          expected += piece;
+          Out.put('#');
+          expected += '#';
+          if (size == 17) Out.flush();  // a hand-over in the middle of a block
+        }
+        return Out.good();
+      },
+      error);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(reported, places);
+  std::ifstream in(target, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
+  fs::remove(target);
+}
+
 TEST(DocumentFile, LtfImport) {
   const fs::path file = fs::temp_directory_path() / "olm-test.ltf";
   std::vector<uint8_t> bytes(264, 0);

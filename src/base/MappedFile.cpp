@@ -109,6 +109,14 @@ void TMappedFile::WillRead(const void* Bytes, uint64_t Size) {
   // Read ahead of the reader, as for any file read in order; memory that is
   // no mapping of a file just says so.
   posix_madvise(reinterpret_cast<void*>(begin), end - begin, POSIX_MADV_SEQUENTIAL);
+#ifdef MADV_HUGEPAGE
+  // Where the system keeps files in large pages, pages read from the disk for
+  // this come in 2 MB at a time and are mapped so: a fault per 2 MB instead
+  // of per few KB, for this reader and for the next one that maps the file.
+  constexpr uintptr_t huge = uintptr_t{2} << 20;
+  const uintptr_t first = (begin + huge - 1) & ~(huge - 1), last = end & ~(huge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
 }
 
 #else

@@ -336,3 +336,58 @@ TEST(I2CProt, ReservedRoomFollowsWhatCame) {
 }
 
 }  // namespace
+
+// Long lines are decoded in two halves side by side, joined at a stop both
+// halves found. On traffic mixed with stretches of noise (so that the second
+// half often starts in a byte, or in noise, and finds stops the first half
+// does not), and on traffic whose second half has no stop at all, the joined
+// runs must be exactly those of one decode from the start.
+TEST(I2CProt, HalvesJoinToTheWholeDecode) {
+  int joined = 0;
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    TI2CWave w(3 + static_cast<int64_t>(rng() % 5));
+    const bool stopless = seed % 10 == 0;  // no noise, no stop after the first few transactions
+    for (int part = 0; part < 60; ++part) {
+      if (!stopless && rng() % 3 == 0) {  // noise: both lines change at random
+        for (int i = 0, n = static_cast<int>(rng() % 30); i < n; ++i) {
+          const int scl = static_cast<int>(rng() % 2), sda = static_cast<int>(rng() % 2);
+          w.Lv(scl, sda, 1 + static_cast<int64_t>(rng() % 9));
+        }
+      } else {
+        w.Idle(5 + static_cast<int64_t>(rng() % 50));
+        w.Start();
+        for (int b = 0, n = 1 + static_cast<int>(rng() % 6); b < n; ++b) {
+          w.Byte(static_cast<uint8_t>(rng()), rng() % 5 != 0);
+          if (rng() % 9 == 0) w.RepeatedStart();
+        }
+        if (!(stopless && part > 5)) w.Stop();
+      }
+    }
+    w.Idle();
+
+    std::vector<int64_t> runs[2];
+    std::vector<uint32_t> values[2];
+    for (int halves = 0; halves < 2; ++halves) {
+      TWaveFormList list;
+      const auto lines = w.AddTo(list, {"SCL", "SDA"});
+      TWaveForm* bus = list.AddBusTrace();
+      bus->Decoder = ProtocolRegistry().FindByName("i2cx_i2c")->CreateForBus(bus);
+      auto& decoder = dynamic_cast<TI2CProt&>(*bus->Decoder);
+      decoder.HalvesFrom = halves ? 0 : SIZE_MAX;
+      bus->Data->Sources = lines;
+      bus->Decoder->Decode();
+      runs[halves] = bus->Data->RunEnds.ToVector();
+      values[halves] = bus->Data->BusValues;
+      if (halves && decoder.JoinedHalves()) ++joined;
+      if (stopless) {
+        EXPECT_FALSE(decoder.JoinedHalves());
+      }
+    }
+    EXPECT_GT(values[0].size(), 100u);
+    EXPECT_EQ(runs[1], runs[0]);
+    EXPECT_EQ(values[1], values[0]);
+  }
+  EXPECT_GT(joined, 20);  // most of them were really joined
+}

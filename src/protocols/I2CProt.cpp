@@ -1,56 +1,12 @@
 #include "protocols/I2CProt.h"
 
 #include <algorithm>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 #include "model/WaveForm.h"
-
-// Where the halves of a split decode meet. The second half starts at From
-// and makes its stops known as it finds them: after a stop at a time, both
-// halves stand in the same state, so the first half stops at the first stop
-// of its own past From that the second half found too, and the second half's
-// items after that stop follow its items.
-struct TI2CSeam {
-  int64_t From = 0;
-  std::mutex Lock;
-  std::vector<std::pair<int64_t, size_t>> Stops;  // the second half's: time, item index
-  int64_t Known = INT64_MIN;  // the second half's stops are all known up to here
-
-  void Publish(int64_t Time, size_t Item) {
-    std::lock_guard hold(Lock);
-    Stops.emplace_back(Time, Item);
-    Known = Time;
-  }
-  void Done() {
-    std::lock_guard hold(Lock);
-    Known = INT64_MAX;
-  }
-  // Whether the second half has a stop at Time, and its item index; waits
-  // until it has come that far (or the decode is cancelled).
-  bool Has(int64_t Time, size_t& Item, const std::atomic<bool>* Cancel) {
-    for (;;) {
-      {
-        std::lock_guard hold(Lock);
-        if (Known >= Time) {
-          const auto it = std::lower_bound(Stops.begin(), Stops.end(), std::make_pair(Time, size_t{0}));
-          if (it == Stops.end() || it->first != Time) return false;
-          Item = it->second;
-          return true;
-        }
-      }
-      if (Cancel && Cancel->load(std::memory_order_relaxed)) return false;
-      std::this_thread::yield();
-    }
-  }
-};
 
 TI2CProt::TI2CProt(const TProtInfo& Info) : TSerialProt(Info) {
   Labels = {"", "W: ", "R: ", "S", "P", "A", "N", "C: ", "ADR: ", "D: ", "Err: "};
 }
-
-TI2CProt::~TI2CProt() = default;
 
 const TParamList& TI2CProt::Params() const {
   static const TParamList params = {
@@ -67,86 +23,15 @@ bool TI2CProt::FirstPass() {
   const TWaveFormData* scl = sources[0]->Data;
   const TWaveFormData* sda = sources[1]->Data;
   const int64_t end = scl->RunEnds.empty() ? 0 : scl->RunEnds.back();
-  // Split only while the items stream: the records of a kept first pass
-  // would have to be joined too.
-  if (!KeepsItems() && !SecondHalf && scl->RunEnds.size() >= std::max<size_t>(HalvesFrom, 64) &&
-      std::thread::hardware_concurrency() > 1)
-    DecodeInHalves(scl, sda, end);
+  if (SplitsInHalves(scl->RunEnds.size()))
+    DecodeInHalves(scl->RunEnds[scl->RunEnds.size() / 2], [&] { DecodePass1(scl, sda, end); });
   else
-    DecodePass1(scl, sda, end, SecondHalf && Seam ? Seam->From : 0);
+    DecodePass1(scl, sda, end, HalfStart());
   return true;
-}
-
-void TI2CProt::DecodeInHalves(const TWaveFormData* SCL, const TWaveFormData* SDA, int64_t End) {
-  TI2CSeam seam;
-  seam.From = SCL->RunEnds[SCL->RunEnds.size() / 2];
-  // The second half decodes into a bus of its own, on a thread of its own.
-  TWaveFormData otherData;
-  otherData.Kind = wkBus;
-  TWaveForm other(nullptr, &otherData, 0);
-  std::unique_ptr<TBusDecoder> clone = CloneFor(other);
-  auto* second = dynamic_cast<TI2CProt*>(clone.get());
-  second->WholeBits = WholeBits;
-  second->Seam = &seam;
-  second->SecondHalf = true;
-  second->Cancel = Cancel;
-  otherData.SourcesChanged = true;
-  std::exception_ptr failed;
-  std::thread thread([&] {
-    try {
-      second->Decode();
-    } catch (...) {
-      failed = std::current_exception();
-    }
-    seam.Done();
-  });
-  struct TJoin {  // also when the first half stops by an exception
-    std::thread& Thread;
-    ~TJoin() {
-      if (Thread.joinable()) Thread.join();
-    }
-  } join{thread};
-  Seam = &seam;
-  try {
-    DecodePass1(SCL, SDA, End);
-  } catch (...) {
-    Seam = nullptr;
-    throw;
-  }
-  Seam = nullptr;
-  thread.join();
-  if (failed) std::rethrow_exception(failed);
-  if (MetAt == SIZE_MAX) return;  // the first half decoded it all
-  // The second half stops early only when the decode is cancelled.
-  if (!second->Problem.empty()) throw TDecodeCancelled();
-  // The first half's items up to the stop both found, the second's after it.
-  TWaveFormData& data = *Owner->Data;
-  auto& ends = data.RunEnds.Mutable();
-  ends.resize(MetAt + 1);
-  data.BusValues.resize(MetAt + 1);
-  const TRunEndsSpan more = otherData.RunEnds.Span();
-  for (size_t i = MetFrom; i < more.size(); ++i) ends.push_back(more[i]);
-  data.BusValues.insert(data.BusValues.end(), otherData.BusValues.begin() + static_cast<std::ptrdiff_t>(MetFrom),
-                        otherData.BusValues.end());
-}
-
-void TI2CProt::AfterStop(int64_t Time) {
-  if (!Seam) return;
-  const size_t item = Owner->Data->BusValues.size() - 1;  // the stop's item, written last
-  if (SecondHalf) {
-    Seam->Publish(Time, item);
-    return;
-  }
-  size_t other = 0;
-  if (Time < Seam->From || !Seam->Has(Time, other, Cancel)) return;
-  MetAt = item;
-  MetFrom = other + 1;
-  EndTime = Time;  // the decode ends here
 }
 
 void TI2CProt::DecodePass1(const TWaveFormData* SCL, const TWaveFormData* SDA, int64_t End, int64_t From) {
   Records.clear();
-  MetAt = SIZE_MAX;
   SCLLine.Reset(SCL);
   SDALine.Reset(SDA);
   FirstRun = SCL ? static_cast<size_t>(std::lower_bound(SCL->RunEnds.begin(), SCL->RunEnds.end(), From) -
@@ -279,7 +164,7 @@ int TI2CProt::ReadByte() {
           } else {
             ItemFlags |= i2Stop;
             Add(CurByte, ItemFlags, t0, true);
-            AfterStop(t0);
+            Stopped(t0);
           }
           return leave(stDetectS);
         } else {  // bit 0
@@ -318,7 +203,7 @@ int TI2CProt::ReadByte() {
         } else if (sclLevel) {  // stop right after the repeated start
           ItemFlags |= i2Stop;
           Add(CurByte, ItemFlags, cur, true);
-          AfterStop(cur);
+          Stopped(cur);
           return leave(stDetectS);
         } else {
           return leave(stReadByte);  // a fresh byte

@@ -4,11 +4,7 @@
 // 7-bit addressing: the direction of the bytes after a control byte is its
 // least significant bit.
 
-#include <memory>
-
 #include "protocols/SerialProt.h"
-
-struct TI2CSeam;
 
 // Item flags of the first-pass records.
 enum TI2CFlags : uint8_t {
@@ -27,16 +23,9 @@ class TI2CProt : public TSerialProt {
 public:
   explicit TI2CProt(const TProtInfo& Info);
 
-  ~TI2CProt() override;
-
   // Clean bits are read straight from the run ends; off, every bit goes
   // through the stretch loop (tests compare the two).
   bool WholeBits = true;
-  // Lines with at least this many clock runs are decoded in two halves side
-  // by side, on a machine with a second core (tests lower it).
-  size_t HalvesFrom = size_t{1} << 20;
-  // Whether the last decode joined two halves (for tests).
-  bool JoinedHalves() const { return MetAt != SIZE_MAX; }
 
   // The lines SCL and SDA.
   const TParamList& Params() const override;
@@ -65,10 +54,12 @@ private:
   int ReadByte();
   int DetectACK();
   int LogicCTRL();
-  // After a stop condition at Time, the decoder's state depends on Time
-  // alone: where the halves of a split decode may meet.
-  void AfterStop(int64_t Time);
-  void DecodeInHalves(const TWaveFormData* SCL, const TWaveFormData* SDA, int64_t End);
+  // After a stop condition the decoder's state depends on the time alone:
+  // where the halves of a split decode may meet.
+  void Stopped(int64_t Time) {
+    if (AfterStop(Time)) EndTime = Time;  // the decode ends here
+  }
+  void TuneHalf(TSerialProt& Half) const override { static_cast<TI2CProt&>(Half).WholeBits = WholeBits; }
 
   TLineCursor SCLLine, SDALine;
   int64_t CurTime = 0, EndTime = 0;
@@ -77,11 +68,6 @@ private:
   uint8_t ItemFlags = 0;
   int64_t TransStart = 0;
   size_t FirstRun = 0;  // the clock's run where the decode starts
-  // While a decode runs in halves: where they meet, and which half this is.
-  TI2CSeam* Seam = nullptr;
-  bool SecondHalf = false;
-  size_t MetAt = SIZE_MAX;  // the first half: its stop that the second half has too
-  size_t MetFrom = 0;       // ... and the second half's item after it
 };
 
 // One stretch in which both lines are constant: the levels at its first

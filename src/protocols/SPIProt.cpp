@@ -1,5 +1,7 @@
 #include "protocols/SPIProt.h"
 
+#include <algorithm>
+
 #include "model/WaveForm.h"
 
 TSPIProt::TSPIProt(const TProtInfo& Info) : TSerialProt(Info) {
@@ -21,18 +23,25 @@ bool TSPIProt::FirstPass() {
   const int64_t end = cs->Data->RunEnds.empty() ? 0 : cs->Data->RunEnds.back();
   HasPending = false;
   HaveLast = false;
-  DecodePass1(clk->Data, di->Data, dout->Data, cs->Data, end);
+  const TRunEnds& clock = clk->Data->RunEnds;
+  if (SplitsInHalves(clock.size()))
+    DecodeInHalves(clock[clock.size() / 2], [&] { DecodePass1(clk->Data, di->Data, dout->Data, cs->Data, end); });
+  else
+    DecodePass1(clk->Data, di->Data, dout->Data, cs->Data, end, HalfStart());
   return true;
 }
 
 void TSPIProt::DecodePass1(const TWaveFormData* CLK, const TWaveFormData* DI, const TWaveFormData* DO,
-                           const TWaveFormData* CS, int64_t End) {
+                           const TWaveFormData* CS, int64_t End, int64_t From) {
   Records.clear();
   CLKLine.Reset(CLK);
   DILine.Reset(DI);
   DOLine.Reset(DO);
   CSLine.Reset(CS);
-  CurTime = 0;
+  FirstRun = CLK ? static_cast<size_t>(std::lower_bound(CLK->RunEnds.begin(), CLK->RunEnds.end(), From) -
+                                       CLK->RunEnds.begin())
+                 : 0;
+  CurTime = From;
   EndTime = End;
   int step = stDetectS;
   while (step != stDone) {
@@ -165,6 +174,7 @@ int TSPIProt::ReadXBits(int N) {
       if (remaining == N) {
         leave(0);
         Add(0, spStop, tSave);
+        if (AfterStop(tSave)) EndTime = tSave;  // the halves met: the decode ends here
         return stStop;
       }
       return leave(stCutOff);

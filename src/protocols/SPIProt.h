@@ -34,12 +34,12 @@ public:
   bool StreamsItems() const override { return true; }
   // A byte takes sixteen clock runs and gives two runs, its data and the idle
   // stretch before it; a seventh leaves room for the starts and stops.
-  size_t ExpectedItems() const override { return CLKLine.Count / 7; }
+  size_t ExpectedItems() const override { return (CLKLine.Count - FirstRun) / 7; }
   std::string ItemText(uint32_t Code, int Radix) override;
 
-  // The two passes, from time 0 to End (the last run end of CS).
+  // The first pass, from time From to End (the last run end of CS).
   void DecodePass1(const TWaveFormData* CLK, const TWaveFormData* DI, const TWaveFormData* DO,
-                   const TWaveFormData* CS, int64_t End);
+                   const TWaveFormData* CS, int64_t End, int64_t From = 0);
   // A data item alone, or any other item, as its run.
   void AddItemRun(const TProtItem& Item);
   // A DI item waits for the DO item that may follow it: the pair becomes one run.
@@ -64,12 +64,16 @@ private:
   void Add(uint8_t Value, uint8_t Flags, int64_t EndTime);
   int DetectS();
   int ReadXBits(int N);
+  // Where CS is released between bytes (a stop), the decoder's state depends
+  // on the time alone: there the halves of a split decode may meet.
+  void TuneHalf(TSerialProt& Half) const override { static_cast<TSPIProt&>(Half).WholeBits = WholeBits; }
 
   TLineCursor CLKLine, DILine, DOLine, CSLine;
   int64_t CurTime = 0, EndTime = 0;
   int CLKLevel = 0, DILevel = 0, DOLevel = 0, CSLevel = 0;
   int64_t CSRunStart = 0;
   uint32_t V1 = 0, V2 = 0;  // DI and DO bits of the byte being read
+  size_t FirstRun = 0;      // the clock's run where the decode starts
 };
 
 // One step: levels at the first instant after Time, Time moved to the first

@@ -3,6 +3,7 @@
 // the first-pass records, and the writing of item codes into the owner bus.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -85,9 +86,19 @@ private:
   }
 };
 
+struct TDecodeSeam;
+
 class TSerialProt : public TProtocol {
 public:
   using TProtocol::TProtocol;
+  ~TSerialProt() override;
+
+  // Long lines of a decoder that can stop where the halves meet (see
+  // AfterStop) are decoded in two halves side by side, on a machine with a
+  // second core: from this many clock runs on (tests lower it).
+  size_t HalvesFrom = size_t{1} << 20;
+  // Whether the last decode joined two halves (for tests).
+  bool JoinedHalves() const { return MetAt != SIZE_MAX; }
 
   // The items the first pass found. A decode keeps only the runs it made of
   // them; GetItemRange finds them again when it is asked.
@@ -124,6 +135,25 @@ protected:
 
   // Positions in Sources of the lines on which a record's range is selected.
   virtual std::vector<int> RangeLinePositions() const = 0;
+
+  // Decoding in halves. A decoder whose state after some item (a stop) is
+  // the same whatever came before, given the time it stands at, can be split:
+  // the second half starts at a time From in the middle, the first half
+  // decodes from the start, and where both wrote that item at the same time
+  // the first half stops and the second half's items after it follow.
+  //
+  // Whether a first pass over ClockRuns runs of the clock is split.
+  bool SplitsInHalves(size_t ClockRuns) const;
+  // Runs the second half, a copy of this decoder, from From on a thread of
+  // its own while FirstHalf runs here; then joins the items.
+  void DecodeInHalves(int64_t From, const std::function<void()>& FirstHalf);
+  // Where a first pass starts: From for the second half, else 0.
+  int64_t HalfStart() const;
+  // Called right after the stop item is written, which ended at Time: true
+  // when the first half has met the second there and must end.
+  bool AfterStop(int64_t Time);
+  // What a copy made for the second half takes over besides the settings.
+  virtual void TuneHalf(TSerialProt& /*Half*/) const {}
 
   // The owner's source at Position, or none.
   TWaveForm* SourceAt(size_t Position) const;
@@ -177,4 +207,9 @@ private:
 
   bool Streaming = false;  // items go to the bus as they are found
   bool Streamed = false;   // ... and the bus was emptied for them
+  // While a decode runs in halves: where they meet, and which half this is.
+  TDecodeSeam* Seam = nullptr;
+  bool SecondHalf = false;
+  size_t MetAt = SIZE_MAX;  // the first half: its stop that the second half has too
+  size_t MetFrom = 0;       // ... and the second half's item after it
 };

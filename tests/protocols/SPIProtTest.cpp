@@ -282,3 +282,64 @@ TEST(SPIProt, WholeBitsMatchTheSteps) {
     EXPECT_EQ(values[1], values[0]);
   }
 }
+
+// Long lines are decoded in two halves side by side, joined where both halves
+// saw CS released between bytes. On transfers (some cut off inside a byte)
+// mixed with stretches of noise on all four lines, with one data line or two,
+// and on a single transfer that never releases CS, the joined runs must be
+// exactly those of one decode from the start.
+TEST(SPIProt, HalvesJoinToTheWholeDecode) {
+  int joined = 0;
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    TSPIWave w(2 + static_cast<int64_t>(rng() % 6));
+    const bool held = seed % 10 == 0;  // one long transfer: CS is never released
+    if (held) w.Select();
+    for (int part = 0; part < 60; ++part) {
+      if (held) {
+        w.Byte(static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()));
+      } else if (rng() % 3 == 0) {  // noise: every line changes at random
+        for (int i = 0, n = static_cast<int>(rng() % 30); i < n; ++i) {
+          w.CLK = static_cast<int>(rng() % 2);
+          w.DI = static_cast<int>(rng() % 2);
+          w.DO = static_cast<int>(rng() % 2);
+          w.CS = rng() % 4 == 0;
+          w.Put(1 + static_cast<int64_t>(rng() % 9));
+        }
+      } else {
+        w.Idle(5 + static_cast<int64_t>(rng() % 50));
+        w.Select();
+        for (int b = 0, n = 1 + static_cast<int>(rng() % 6); b < n; ++b)
+          w.Byte(static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()));
+        if (rng() % 6 == 0) w.Bits(rng(), rng(), 3);  // cut off by the release
+        w.Deselect();
+      }
+    }
+    w.Idle();
+
+    std::vector<int64_t> runs[2];
+    std::vector<uint32_t> values[2];
+    for (int halves = 0; halves < 2; ++halves) {
+      TWaveFormList list;
+      std::vector<TWaveForm*> lines = w.AddTo(list, {"CLK", "DI", "DO", "CS"});
+      if (seed % 2) lines[2] = nullptr;  // one data line
+      TWaveForm* bus = list.AddBusTrace();
+      bus->Decoder = ProtocolRegistry().FindByName("spix_spi")->CreateForBus(bus);
+      auto& decoder = dynamic_cast<TSPIProt&>(*bus->Decoder);
+      decoder.HalvesFrom = halves ? 0 : SIZE_MAX;
+      bus->Data->Sources = lines;
+      bus->Decoder->Decode();
+      runs[halves] = bus->Data->RunEnds.ToVector();
+      values[halves] = bus->Data->BusValues;
+      if (halves && decoder.JoinedHalves()) ++joined;
+      if (held) {
+        EXPECT_FALSE(decoder.JoinedHalves());
+      }
+    }
+    EXPECT_GT(values[0].size(), 100u);
+    EXPECT_EQ(runs[1], runs[0]);
+    EXPECT_EQ(values[1], values[0]);
+  }
+  EXPECT_GT(joined, 20);  // most of them were really joined
+}

@@ -1,5 +1,6 @@
 #include "file/DecodedCsv.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <mutex>
@@ -17,31 +18,54 @@ constexpr size_t kFlushSize = 1 << 20;
 constexpr size_t kNumberSize = 20;
 constexpr size_t kCodeSize = 8;
 
-// Decimal digits two at a time, from the last: a capture's times have a dozen
-// or more, and std::to_chars first counts them in a loop of its own.
+// Decimal digits two at a time, from the last, straight into place: a
+// capture's times have a dozen or more, and std::to_chars first counts them
+// in a loop of its own.
 char* PutNumber(char* At, int64_t Value) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
+  static constexpr uint64_t kTens[] = {1,
+                                       10,
+                                       100,
+                                       1000,
+                                       10000,
+                                       100000,
+                                       1000000,
+                                       10000000,
+                                       100000000,
+                                       1000000000,
+                                       10000000000,
+                                       100000000000,
+                                       1000000000000,
+                                       10000000000000,
+                                       100000000000000,
+                                       1000000000000000,
+                                       10000000000000000,
+                                       100000000000000000,
+                                       1000000000000000000,
+                                       10000000000000000000u};
   if (Value < 0) return std::to_chars(At, At + kNumberSize, Value).ptr;
-  char digits[kNumberSize];
-  char* first = digits + kNumberSize;
   auto v = static_cast<uint64_t>(Value);
+  // The digit count from the bit count: 1233 / 4096 is about log10(2).
+  int digits = static_cast<int>((std::bit_width(v | 1) * 1233) >> 12);
+  digits += digits < 20 && v >= kTens[digits] ? 1 : 0;
+  if (digits == 0) digits = 1;
+  char* const end = At + digits;
+  char* p = end;
   while (v >= 100) {
-    first -= 2;
-    std::memcpy(first, kPairs + 2 * (v % 100), 2);
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (v % 100), 2);
     v /= 100;
   }
   if (v >= 10) {
-    first -= 2;
-    std::memcpy(first, kPairs + 2 * v, 2);
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * v, 2);
   } else {
-    *--first = static_cast<char>('0' + v);
+    *--p = static_cast<char>('0' + v);
   }
-  const auto size = static_cast<size_t>(digits + kNumberSize - first);
-  std::memcpy(At, first, size);
-  return At + size;
+  return end;
 }
 
 char* PutCode(char* At, uint32_t Value) {
@@ -52,6 +76,24 @@ char* PutCode(char* At, uint32_t Value) {
 char* PutText(char* At, const std::string& Text) {
   std::memcpy(At, Text.data(), Text.size());
   return At + Text.size();
+}
+
+// An item's text as a line takes it. A short one lies in a block of kPadded
+// bytes that is copied whole, one fixed move instead of a call per line; the
+// line's room has kPadded bytes to spare for it.
+constexpr size_t kPadded = 26;
+struct TText {
+  const char* Data;
+  size_t Size;
+  bool Padded;
+};
+
+char* PutText(char* At, TText Text) {
+  if (Text.Padded)
+    std::memcpy(At, Text.Data, kPadded);
+  else
+    std::memcpy(At, Text.Data, Text.Size);
+  return At + Text.Size;
 }
 
 // Start and end of run Index of Ends, as TWaveFormData::RunBounds gives them.
@@ -113,11 +155,20 @@ class TItemTexts {
     if (!Bus.Decoder) return;
     for (int32_t r = From; r < To; ++r) {
       const uint32_t code = CodeOf(r);
-      TSlot& slot = SlotOf(code);
-      if (!slot.Used || slot.Code != code) {
-        slot.Used = true;
-        slot.Code = code;
-        slot.Text = Make(r);
+      const size_t at = Fold(code);
+      TSlot& slot = Slots[at];
+      if (slot.Used && slot.Code == code) continue;
+      slot.Used = true;
+      slot.Code = code;
+      const std::string text = Make(r);
+      slot.Short = text.size() <= kPadded;
+      if (slot.Short) {
+        std::memset(slot.Text, 0, kPadded);
+        std::memcpy(slot.Text, text.data(), text.size());
+        slot.Size = static_cast<uint8_t>(text.size());
+      } else {
+        if (Long.empty()) Long.resize(kSlots);
+        Long[at] = text;
       }
     }
   }
@@ -134,38 +185,43 @@ class TItemTexts {
   // The text of run Run with code Code, from the table where it holds it,
   // else from Own, made there when it holds another (under Lock, as threads
   // share the decoder).
-  const std::string& Of(int32_t Run, uint32_t Code, TOwn& Own) const {
+  TText Of(int32_t Run, uint32_t Code, TOwn& Own) const {
     if (!Bus.Decoder) {
-      static const std::string levels[2] = {"0", "1"};
-      return levels[Run & 1];
+      static const char levels[2][kPadded] = {"0", "1"};
+      return {levels[Run & 1], 1, true};
     }
-    const TSlot& slot = Slots[Fold(Code)];
-    if (slot.Used && slot.Code == Code) return slot.Text;
+    const size_t at = Fold(Code);
+    const TSlot& slot = Slots[at];
+    if (slot.Used && slot.Code == Code)
+      return slot.Short ? TText{slot.Text, slot.Size, true} : TText{Long[at].data(), Long[at].size(), false};
     if (!Own.Used || Own.Code != Code) {
       std::lock_guard hold(Lock);
       Own.Used = true;
       Own.Code = Code;
       Own.Text = Make(Run);
     }
-    return Own.Text;
+    return {Own.Text.data(), Own.Text.size(), false};
   }
 
  private:
   static constexpr int kSlotBits = 16;
   static constexpr size_t kSlots = size_t{1} << kSlotBits;
+  // 32 bytes: the table of all 65536 slots takes 2 MB.
   struct TSlot {
     uint32_t Code = 0;
     bool Used = false;
-    std::string Text;
+    bool Short = false;  // the text lies in Text, else in Long
+    uint8_t Size = 0;
+    char Text[kPadded] = {};
   };
   static size_t Fold(uint32_t Code) { return (Code ^ (Code >> 16)) & (kSlots - 1); }
-  TSlot& SlotOf(uint32_t Code) { return Slots[Fold(Code)]; }
   std::string Make(int32_t Run) const { return Csv ? CsvField(Bus.RunText(Run)) : Bus.RunText(Run); }
 
   TWaveForm& Bus;
   bool Csv;
   mutable std::mutex Lock;
-  std::vector<TSlot, TUninitAllocator<TSlot>> Slots;
+  std::vector<TSlot> Slots;
+  std::vector<std::string> Long;  // the longer texts, by slot; made at the first of them
 };
 
 // Text formatted by one thread into memory of its own.
@@ -258,8 +314,8 @@ void TDecodedWriter::Text(int Page, TWaveForm& Bus) {
       int64_t start = 0, end = 0;
       Bounds(ends, r, start, end);
       const uint32_t code = Texts.CodeOf(r);
-      const std::string& text = Texts.Of(r, code, Out.Own);
-      char* at = Out.Room(2 * kNumberSize + kCodeSize + text.size() + 4);
+      const TText text = Texts.Of(r, code, Out.Own);
+      char* at = Out.Room(2 * kNumberSize + kCodeSize + text.Size + 4 + kPadded);
       at = PutNumber(at, start);
       *at++ = '\t';
       at = PutNumber(at, end);
@@ -283,10 +339,10 @@ void TDecodedWriter::Csv(int Page, TWaveForm& Bus) {
     for (int32_t r = From; r < To; ++r) {
       const uint32_t code = Texts.CodeOf(r);
       if (Bus.Decoder && code == 0xFFFFFFFFu) continue;  // idle, no item
-      const std::string& text = Texts.Of(r, code, Out.Own);
+      const TText text = Texts.Of(r, code, Out.Own);
       int64_t start = 0, end = 0;
       Bounds(ends, r, start, end);
-      char* at = Out.Room(prefix.size() + 2 * kNumberSize + kCodeSize + text.size() + 5);
+      char* at = Out.Room(prefix.size() + 2 * kNumberSize + kCodeSize + text.Size + 5 + kPadded);
       at = PutText(at, prefix);
       at = PutNumber(at, start);
       *at++ = ',';
@@ -310,8 +366,8 @@ void TDecodedWriter::Annotations(TWaveForm& Bus) {
     for (int32_t r = From; r < To; ++r) {
       const uint32_t code = Texts.CodeOf(r);
       if (Bus.Decoder && code == 0xFFFFFFFFu) continue;
-      const std::string& text = Texts.Of(r, code, Out.Own);
-      char* at = Out.Room(prefix.size() + text.size() + 1);
+      const TText text = Texts.Of(r, code, Out.Own);
+      char* at = Out.Room(prefix.size() + text.Size + 1 + kPadded);
       at = PutText(at, prefix);
       at = PutText(at, text);
       *at++ = '\n';

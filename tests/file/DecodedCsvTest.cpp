@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,13 +74,23 @@ TEST(DecodedCsv, LongOutputGoesThroughTheSinkWhole) {
 // format: each line carries the text of its own code, idle runs are left out
 // of CSV, and the lines stay in order.
 TEST(DecodedCsv, ManyCodesOfADecoderKeepTheirTextsAndOrder) {
+  // Some texts are longer than most, some need quotes in CSV.
+  auto textOf = [](uint32_t Code) {
+    std::string text = "n" + std::to_string(Code);
+    if (Code % 5 == 0) text += std::string(30, 'x');
+    if (Code % 7 == 1) text += ",";
+    return text;
+  };
   struct TNumbers : TBusDecoder {
-    std::string ItemText(uint32_t Code, int /*Radix*/) override { return "n" + std::to_string(Code); }
+    std::function<std::string(uint32_t)> Text;
+    std::string ItemText(uint32_t Code, int /*Radix*/) override { return Text(Code); }
   };
   TWaveFormList list;
   TWaveForm* bus = list.AddBusTrace();
   bus->Data->Name = "N";
-  bus->Decoder = std::make_unique<TNumbers>();
+  auto numbers = std::make_unique<TNumbers>();
+  numbers->Text = textOf;
+  bus->Decoder = std::move(numbers);
   bus->Decoder->Name = "numbers";
   std::string text = "# page 1 bus N decoder numbers\n", csv;
   for (int64_t r = 0; r < 200000; ++r) {
@@ -89,10 +100,10 @@ TEST(DecodedCsv, ManyCodesOfADecoderKeepTheirTextsAndOrder) {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08X", code);
     const std::string times = std::to_string(10 * r) + "\t" + std::to_string(10 * r + 9);
-    text += times + "\t" + hex + "\tn" + std::to_string(code) + "\n";
+    text += times + "\t" + hex + "\t" + textOf(code) + "\n";
     if (code != 0xFFFFFFFFu)
-      csv += "1,N," + std::to_string(10 * r) + "," + std::to_string(10 * r + 9) + "," + hex + ",n" +
-             std::to_string(code) + "\r\n";
+      csv += "1,N," + std::to_string(10 * r) + "," + std::to_string(10 * r + 9) + "," + hex + "," +
+             CsvField(textOf(code)) + "\r\n";
   }
   std::string out;
   TDecodedWriter writer([&](const char* Text, size_t Size) {

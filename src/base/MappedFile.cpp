@@ -101,7 +101,7 @@ TMappedFile::~TMappedFile() {
   if (Bytes) munmap(const_cast<uint8_t*>(Bytes), static_cast<size_t>(Length));
 }
 
-void TMappedFile::WillRead(const void* Bytes, uint64_t Size) {
+void TMappedFile::WillRead(const void* Bytes, uint64_t Size, bool Alone) {
   if (!Bytes || Size == 0) return;
   static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t begin = reinterpret_cast<uintptr_t>(Bytes) & ~(page - 1);
@@ -115,7 +115,7 @@ void TMappedFile::WillRead(const void* Bytes, uint64_t Size) {
   // of per few KB, for this reader and for the next one that maps the file.
   constexpr uintptr_t huge = uintptr_t{2} << 20;
   const uintptr_t first = (begin + huge - 1) & ~(huge - 1), last = end & ~(huge - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  if (Alone && last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
 }
 
@@ -124,6 +124,6 @@ void TMappedFile::WillRead(const void* Bytes, uint64_t Size) {
 // Without mmap the files are read.
 std::shared_ptr<TMappedFile> TMappedFile::Open(const std::string&) { return nullptr; }
 TMappedFile::~TMappedFile() = default;
-void TMappedFile::WillRead(const void*, uint64_t) {}
+void TMappedFile::WillRead(const void*, uint64_t, bool) {}
 
 #endif

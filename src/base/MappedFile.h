@@ -29,8 +29,10 @@ public:
   bool Damaged() const { return WasDamaged.load(std::memory_order_relaxed); }
   // Says that Size bytes at Bytes (in a mapping, or any memory) will be read
   // through in order, so that the system reads them ahead: a mapping reads
-  // only the pages touched otherwise.
-  static void WillRead(const void* Bytes, uint64_t Size);
+  // only the pages touched otherwise. Alone says that nothing else reads them
+  // meanwhile: they may then come in large pages, 2 MB at a time, which a
+  // view reading here and there would pay for.
+  static void WillRead(const void* Bytes, uint64_t Size, bool Alone = false);
 
 private:
   TMappedFile() = default;

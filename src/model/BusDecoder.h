@@ -29,6 +29,10 @@ public:
   // Set while a decoding that the user may cancel runs this decoder; a
   // decoder that takes long looks at it and stops early.
   const std::atomic<bool>* Cancel = nullptr;
+  // Set while the decode shares its lines with a view that reads them too
+  // (a decode in the background): it then reads them as one reader, in
+  // order, and leaves the disk to the view as much as it can.
+  bool SharesLines = false;
   // Why the last decode gave no items (a decoder that failed or was
   // cancelled), "" when it did.
   std::string Problem;

@@ -145,18 +145,21 @@ void TBusDecoding::Start() {
 
 void TBusDecoding::DecodeOne(TWaveForm& Bus) {
   if (Bus.Decoder && Bus.Data->SourcesChanged) {
-    // A decoder reads its lines through: from a mapped file, ahead of it,
-    // and long lines also with their pages touched ahead on another core.
+    // A decoder reads its lines through: from a mapped file, ahead of it. A
+    // decode in place has the document to itself: long lines also have their
+    // pages touched ahead on another core, in large pages. One on copies
+    // shares the lines (and the disk) with the view.
     std::vector<TRunEndsSpan> lines;
     for (const TWaveForm* s : Bus.Data->Sources)
       if (s) {
         lines.push_back(s->Data->RunEnds.Span());
-        TMappedFile::WillRead(lines.back().data(), 8 * lines.back().size());
+        TMappedFile::WillRead(lines.back().data(), 8 * lines.back().size(), !OnCopies);
       }
     Bus.Decoder->Cancel = &Cancelled;
+    Bus.Decoder->SharesLines = OnCopies;
     Bus.Decoder->Reached.store(0);
     std::optional<TReadAhead> ahead;
-    if (TReadAhead::Worth(lines)) ahead.emplace(std::move(lines), Bus.Decoder->Reached);
+    if (!OnCopies && TReadAhead::Worth(lines)) ahead.emplace(std::move(lines), Bus.Decoder->Reached);
     // A copy is decoded straight away: its list belongs to another thread.
     if (OnCopies)
       Bus.Decoder->Decode();

@@ -48,7 +48,7 @@ struct TDecodeSeam {
 TSerialProt::~TSerialProt() = default;
 
 bool TSerialProt::SplitsInHalves(size_t ClockRuns) const {
-  return !KeepsItems() && !SecondHalf && ClockRuns >= std::max<size_t>(HalvesFrom, 64) &&
+  return !KeepsItems() && !SecondHalf && !SharesLines && ClockRuns >= std::max<size_t>(HalvesFrom, 64) &&
          std::thread::hardware_concurrency() > 1;
 }
 

@@ -367,27 +367,15 @@ TEST(I2CProt, HalvesJoinToTheWholeDecode) {
     }
     w.Idle();
 
-    std::vector<int64_t> runs[2];
-    std::vector<uint32_t> values[2];
-    for (int halves = 0; halves < 2; ++halves) {
-      TWaveFormList list;
-      const auto lines = w.AddTo(list, {"SCL", "SDA"});
-      TWaveForm* bus = list.AddBusTrace();
-      bus->Decoder = ProtocolRegistry().FindByName("i2cx_i2c")->CreateForBus(bus);
-      auto& decoder = dynamic_cast<TI2CProt&>(*bus->Decoder);
-      decoder.HalvesFrom = halves ? 0 : SIZE_MAX;
-      bus->Data->Sources = lines;
-      bus->Decoder->Decode();
-      runs[halves] = bus->Data->RunEnds.ToVector();
-      values[halves] = bus->Data->BusValues;
-      if (halves && decoder.JoinedHalves()) ++joined;
-      if (stopless) {
-        EXPECT_FALSE(decoder.JoinedHalves());
-      }
+    const THalvesDecode whole = DecodeInHalvesOrNot(w, {"SCL", "SDA"}, "i2cx_i2c", false);
+    const THalvesDecode halves = DecodeInHalvesOrNot(w, {"SCL", "SDA"}, "i2cx_i2c", true);
+    joined += halves.Joined;
+    if (stopless) {
+      EXPECT_FALSE(halves.Joined);
     }
-    EXPECT_GT(values[0].size(), 100u);
-    EXPECT_EQ(runs[1], runs[0]);
-    EXPECT_EQ(values[1], values[0]);
+    EXPECT_GT(whole.Values.size(), 100u);
+    EXPECT_EQ(halves.Runs, whole.Runs);
+    EXPECT_EQ(halves.Values, whole.Values);
   }
   EXPECT_GT(joined, 20);  // most of them were really joined
 }

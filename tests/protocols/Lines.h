@@ -9,6 +9,7 @@
 
 #include "model/WaveFormList.h"
 #include "protocols/ProtocolList.h"
+#include "protocols/SerialProt.h"
 
 class TLines {
 public:
@@ -85,4 +86,26 @@ inline TWaveForm* AddDecodedBus(TWaveFormList& List, const std::string& Name,
   bus->Data->SourcesChanged = true;
   bus->DecodeIfChanged();
   return bus;
+}
+
+// What the registry's serial decoder Name makes of Lines, decoded in halves
+// or in one go: the bus's runs and values, and whether halves were joined.
+// Drop names a line to leave out (-1: none).
+struct THalvesDecode {
+  std::vector<int64_t> Runs;
+  std::vector<uint32_t> Values;
+  bool Joined = false;
+};
+inline THalvesDecode DecodeInHalvesOrNot(const TLines& Lines, const std::vector<std::string>& Names,
+                                         const std::string& Name, bool Halves, int Drop = -1) {
+  TWaveFormList list;
+  std::vector<TWaveForm*> lines = Lines.AddTo(list, Names);
+  if (Drop >= 0) lines[static_cast<size_t>(Drop)] = nullptr;
+  TWaveForm* bus = list.AddBusTrace();
+  bus->Decoder = ProtocolRegistry().FindByName(Name)->CreateForBus(bus);
+  auto& decoder = dynamic_cast<TSerialProt&>(*bus->Decoder);
+  decoder.HalvesFrom = Halves ? 0 : SIZE_MAX;
+  bus->Data->Sources = lines;
+  bus->Decoder->Decode();
+  return {bus->Data->RunEnds.ToVector(), bus->Data->BusValues, decoder.JoinedHalves()};
 }

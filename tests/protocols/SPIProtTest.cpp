@@ -318,28 +318,17 @@ TEST(SPIProt, HalvesJoinToTheWholeDecode) {
     }
     w.Idle();
 
-    std::vector<int64_t> runs[2];
-    std::vector<uint32_t> values[2];
-    for (int halves = 0; halves < 2; ++halves) {
-      TWaveFormList list;
-      std::vector<TWaveForm*> lines = w.AddTo(list, {"CLK", "DI", "DO", "CS"});
-      if (seed % 2) lines[2] = nullptr;  // one data line
-      TWaveForm* bus = list.AddBusTrace();
-      bus->Decoder = ProtocolRegistry().FindByName("spix_spi")->CreateForBus(bus);
-      auto& decoder = dynamic_cast<TSPIProt&>(*bus->Decoder);
-      decoder.HalvesFrom = halves ? 0 : SIZE_MAX;
-      bus->Data->Sources = lines;
-      bus->Decoder->Decode();
-      runs[halves] = bus->Data->RunEnds.ToVector();
-      values[halves] = bus->Data->BusValues;
-      if (halves && decoder.JoinedHalves()) ++joined;
-      if (held) {
-        EXPECT_FALSE(decoder.JoinedHalves());
-      }
+    const int drop = seed % 2 ? 2 : -1;  // one data line, or two
+    const std::vector<std::string> names = {"CLK", "DI", "DO", "CS"};
+    const THalvesDecode whole = DecodeInHalvesOrNot(w, names, "spix_spi", false, drop);
+    const THalvesDecode halves = DecodeInHalvesOrNot(w, names, "spix_spi", true, drop);
+    joined += halves.Joined;
+    if (held) {
+      EXPECT_FALSE(halves.Joined);
     }
-    EXPECT_GT(values[0].size(), 100u);
-    EXPECT_EQ(runs[1], runs[0]);
-    EXPECT_EQ(values[1], values[0]);
+    EXPECT_GT(whole.Values.size(), 100u);
+    EXPECT_EQ(halves.Runs, whole.Runs);
+    EXPECT_EQ(halves.Values, whole.Values);
   }
   EXPECT_GT(joined, 20);  // most of them were really joined
 }

@@ -64,6 +64,7 @@ void TReadAhead::Run() {
     Done.store(run + 1, std::memory_order_release);
   }
   // The lines' last pages, and whatever the others hold past the longest's end.
+  next[Longest] = longest.size();
   for (size_t i = 0; i < Lines.size(); ++i)
     for (size_t at = next[i]; at < Lines[i].size() && !Stop.load(std::memory_order_relaxed); at += kRunsPerPage)
       sum += Lines[i][at];

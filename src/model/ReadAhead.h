@@ -6,9 +6,9 @@
 // another core while it decodes.
 //
 // It walks the lines in time order, and stays at most Lead runs of the longest
-// line (256 MB by default) ahead of the time the decoder reports, so that lines longer than memory
-// are not read far ahead of their use. A decoder that reports nothing gets
-// just its first Lead runs read ahead.
+// line (256 MB by default) ahead of the time the decoder reports, so that
+// lines longer than memory are not read far ahead of their use. A decoder
+// that reports nothing gets just its first Lead runs read ahead.
 
 #include <atomic>
 #include <cstddef>

@@ -106,7 +106,7 @@ void TSerialProt::DecodeInHalves(int64_t From, const std::function<void()>& Firs
   ends.resize(MetAt + 1);
   data.BusValues.resize(MetAt + 1);
   const TRunEndsSpan more = otherData.RunEnds.Span();
-  for (size_t i = MetFrom; i < more.size(); ++i) ends.push_back(more[i]);
+  ends.insert(ends.end(), more.begin() + static_cast<std::ptrdiff_t>(MetFrom), more.end());
   data.BusValues.insert(data.BusValues.end(), otherData.BusValues.begin() + static_cast<std::ptrdiff_t>(MetFrom),
                         otherData.BusValues.end());
 }

@@ -17,13 +17,17 @@
 class TWaveForm;
 class TWaveFormDataList;
 
+// A bus's value per run. A decoder fills millions of them: the room it
+// reserves is not zeroed first, and a long bus lies in huge pages.
+using TBusValues = std::vector<uint32_t, TUninitAllocator<uint32_t>>;
+
 enum TWaveKind : uint8_t { wkSignal = 0, wkBus = 1 };
 
 class TWaveFormData {
 public:
   bool LastLevel = false;
   TWaveFormDataList* Owner = nullptr;
-  std::vector<uint32_t> BusValues;
+  TBusValues BusValues;
   uint64_t Revision = 0;  // counts the times a decoder or Clear rebuilt the runs and values
   TRunEnds RunEnds;  // size() is always RunCount
   std::vector<TWaveForm*> Sources;  // nullptr marks an unassigned line

@@ -55,7 +55,7 @@ void TParallelProt::Decode() {
   // pattern of which lines change would defeat any prediction. The vectors
   // are filled as locals and handed back, so their stores are not reloaded
   // through the bus after every run.
-  std::vector<uint32_t> values = std::move(bus->BusValues);
+  TBusValues values = std::move(bus->BusValues);
   TRunEnds runEnds = std::move(bus->RunEnds);
   uint32_t maxValue = 1;
   TLine* const line = lines.data();

@@ -105,7 +105,7 @@ TEST(PulseFigures, BusItemAtMatchesAScanOfRandomBuses) {
     std::vector<uint32_t> values;
     for (int k = 0; k < runs; ++k) values.push_back(rng() % 4 == 0 ? kIdle : 0x3E + rng() % 3);
     bus->Data->RunEnds = ends;
-    bus->Data->BusValues = values;
+    bus->Data->BusValues.assign(values.begin(), values.end());
     const int64_t last = ends.empty() ? -1 : ends.back();
     for (int64_t t = -2; t <= last + 2; ++t) {
       const TBusItemFigures got = BusItemAt(*bus, t);

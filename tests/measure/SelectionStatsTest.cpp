@@ -105,7 +105,7 @@ TEST(SelectionStats, BusFiguresMatchAScanOfRandomSpans) {
     std::vector<uint32_t> values;
     for (int k = 0; k < runs; ++k) values.push_back(rng() % 4 == 0 ? kIdle : rng() % 3);
     bus->Data->RunEnds = ends;
-    bus->Data->BusValues = values;
+    bus->Data->BusValues.assign(values.begin(), values.end());
     const int64_t last = ends.empty() ? -1 : ends.back();
     std::vector<std::pair<int64_t, int64_t>> spans = {{0, last}, {3, 2}, {last + 1, last + 9}};
     for (int i = 0; i < 40; ++i) spans.push_back(RandomSpan(rng, last));
@@ -139,7 +139,7 @@ TEST(SelectionStats, ManyDistinctCodes) {
     values.push_back((i % 10'000) * 2'654'435'761u);
   }
   bus->Data->RunEnds = ends;
-  bus->Data->BusValues = values;
+  bus->Data->BusValues.assign(values.begin(), values.end());
   const TTraceStats s = TraceStatistics(*bus, 0, 19'999);
   EXPECT_EQ(s.Items, 20'000);
   EXPECT_EQ(s.DistinctValues, 10'000);

@@ -636,7 +636,7 @@ TEST(ASerProt, WholeFramesMatchTheGeneralSteps) {
     for (int whole = 0; whole < 2; ++whole) {
       TASerBus d(ends, {1e9f, f}, whole != 0);
       runs[whole] = d.Bus->Data->RunEnds.ToVector();
-      values[whole] = d.Bus->Data->BusValues;
+      values[whole].assign(d.Bus->Data->BusValues.begin(), d.Bus->Data->BusValues.end());
       int64_t start = 0, end = 0;
       for (int32_t i = 0; d.Bus->Decoder->GetItemRange(i, start, end); ++i) ranges[whole].emplace_back(start, end);
     }

@@ -20,7 +20,7 @@ namespace {
 
 struct TDecoded {
   std::vector<int64_t> Ends;
-  std::vector<uint32_t> Values;
+  TBusValues Values;
   bool operator==(const TDecoded&) const = default;
 };
 

@@ -294,7 +294,7 @@ TEST(I2CProt, WholeBitsMatchTheStretchLoop) {
       bus->Data->Sources = {scl, sda};
       bus->Decoder->Decode();
       runs[whole] = bus->Data->RunEnds.ToVector();
-      values[whole] = bus->Data->BusValues;
+      values[whole].assign(bus->Data->BusValues.begin(), bus->Data->BusValues.end());
     }
     EXPECT_GT(values[1].size(), 50u);
     EXPECT_EQ(runs[1], runs[0]);

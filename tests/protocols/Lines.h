@@ -93,7 +93,7 @@ inline TWaveForm* AddDecodedBus(TWaveFormList& List, const std::string& Name,
 // Drop names a line to leave out (-1: none).
 struct THalvesDecode {
   std::vector<int64_t> Runs;
-  std::vector<uint32_t> Values;
+  TBusValues Values;
   bool Joined = false;
 };
 inline THalvesDecode DecodeInHalvesOrNot(const TLines& Lines, const std::vector<std::string>& Names,

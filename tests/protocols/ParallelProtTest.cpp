@@ -26,7 +26,7 @@ struct TParallelBus {
     for (int i : Use) sources.push_back(i < 0 ? nullptr : Signals[i]);
     Bus = AddDecodedBus(List, "para_1", sources);
   }
-  std::vector<uint32_t> Values() const { return Bus->Data->BusValues; }
+  std::vector<uint32_t> Values() const { return {Bus->Data->BusValues.begin(), Bus->Data->BusValues.end()}; }
 };
 
 TEST(ParallelProt, ValuesAndRuns) {

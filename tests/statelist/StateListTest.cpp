@@ -44,7 +44,7 @@ protected:
     TWaveForm* t = Traces.AddBusTrace();
     t->Data->Name = Name;
     t->Data->RunEnds = std::move(Ends);
-    t->Data->BusValues = std::move(Values);
+    t->Data->BusValues.assign(Values.begin(), Values.end());
     auto decoder = std::make_unique<TFakeDecoder>();
     decoder->Owner = t;
     t->Decoder = std::move(decoder);

@@ -1,77 +1,21 @@
 #include "file/DecodedCsv.h"
 
-#include <bit>
-#include <charconv>
 #include <cstring>
 #include <mutex>
 #include <semaphore>
 #include <thread>
 #include <vector>
 
+#include "base/Digits.h"
 #include "base/UninitAllocator.h"
 #include "model/WaveForm.h"
 
 namespace {
 
 constexpr size_t kFlushSize = 1 << 20;
-// The most a number or a code takes: a sign and 19 digits, 8 hex digits.
-constexpr size_t kNumberSize = 20;
-constexpr size_t kCodeSize = 8;
-
-// Decimal digits two at a time, from the last, straight into place: a
-// capture's times have a dozen or more, and std::to_chars first counts them
-// in a loop of its own.
-char* PutNumber(char* At, int64_t Value) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  static constexpr uint64_t kTens[] = {1,
-                                       10,
-                                       100,
-                                       1000,
-                                       10000,
-                                       100000,
-                                       1000000,
-                                       10000000,
-                                       100000000,
-                                       1000000000,
-                                       10000000000,
-                                       100000000000,
-                                       1000000000000,
-                                       10000000000000,
-                                       100000000000000,
-                                       1000000000000000,
-                                       10000000000000000,
-                                       100000000000000000,
-                                       1000000000000000000,
-                                       10000000000000000000u};
-  if (Value < 0) return std::to_chars(At, At + kNumberSize, Value).ptr;
-  auto v = static_cast<uint64_t>(Value);
-  // The digit count from the bit count: 1233 / 4096 is about log10(2).
-  int digits = static_cast<int>((std::bit_width(v | 1) * 1233) >> 12);
-  digits += digits < 20 && v >= kTens[digits] ? 1 : 0;
-  if (digits == 0) digits = 1;
-  char* const end = At + digits;
-  char* p = end;
-  while (v >= 100) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * (v % 100), 2);
-    v /= 100;
-  }
-  if (v >= 10) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * v, 2);
-  } else {
-    *--p = static_cast<char>('0' + v);
-  }
-  return end;
-}
-
-char* PutCode(char* At, uint32_t Value) {
-  for (int i = 7; i >= 0; --i) *At++ = "0123456789ABCDEF"[(Value >> (4 * i)) & 0xF];
-  return At;
-}
+// The room a number or a code takes, with what its writer may scribble past it.
+constexpr size_t kNumberSize = kDigitsRoom;
+constexpr size_t kCodeSize = kDigitsRoom;
 
 char* PutText(char* At, const std::string& Text) {
   std::memcpy(At, Text.data(), Text.size());
@@ -316,11 +260,11 @@ void TDecodedWriter::Text(int Page, TWaveForm& Bus) {
       const uint32_t code = Texts.CodeOf(r);
       const TText text = Texts.Of(r, code, Out.Own);
       char* at = Out.Room(2 * kNumberSize + kCodeSize + text.Size + 4 + kPadded);
-      at = PutNumber(at, start);
+      at = PutDecimal(at, start);
       *at++ = '\t';
-      at = PutNumber(at, end);
+      at = PutDecimal(at, end);
       *at++ = '\t';
-      at = PutCode(at, code);
+      at = PutHex8(at, code);
       *at++ = '\t';
       at = PutText(at, text);
       *at++ = '\n';
@@ -344,11 +288,11 @@ void TDecodedWriter::Csv(int Page, TWaveForm& Bus) {
       Bounds(ends, r, start, end);
       char* at = Out.Room(prefix.size() + 2 * kNumberSize + kCodeSize + text.Size + 5 + kPadded);
       at = PutText(at, prefix);
-      at = PutNumber(at, start);
+      at = PutDecimal(at, start);
       *at++ = ',';
-      at = PutNumber(at, end);
+      at = PutDecimal(at, end);
       *at++ = ',';
-      at = PutCode(at, code);
+      at = PutHex8(at, code);
       *at++ = ',';
       at = PutText(at, text);
       *at++ = '\r';

@@ -42,7 +42,7 @@ TEST(BusDecoding, SideBySideGivesWhatOneByOneGives) {
   EXPECT_TRUE(decoding.Done());
   EXPECT_EQ(decoding.Finished(), 4);
 
-  std::vector<std::pair<std::vector<int64_t>, std::vector<uint32_t>>> together;
+  std::vector<std::pair<std::vector<int64_t>, TBusValues>> together;
   for (TWaveForm* b : {i2c, outer, inner, wide}) {
     EXPECT_FALSE(b->Data->SourcesChanged);
     EXPECT_GT(b->Data->RunCount(), 10);

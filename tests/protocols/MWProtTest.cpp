@@ -201,7 +201,7 @@ TEST(MWProt, RecordsTileTheTimeAxis) {
   // data word when CS is released.
   const std::vector<int64_t> ends = {opcode + Q - 1, address + Q - 1, data + Q - 1, release - 1};
   EXPECT_EQ(d.Bus->Data->RunEnds, ends);
-  EXPECT_EQ(d.Bus->Data->BusValues, (std::vector<uint32_t>{0xFFFFFFFF, 0x82000002, 0x88000005, 0x8900005A}));
+  EXPECT_EQ(d.Bus->Data->BusValues, (TBusValues{0xFFFFFFFF, 0x82000002, 0x88000005, 0x8900005A}));
 
   int64_t s = 0, e = 0;
   for (int32_t i = 0; i < 4; ++i) {

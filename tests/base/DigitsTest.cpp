@@ -1,0 +1,80 @@
+#include "base/Digits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Decimal(int64_t Value) {
+  char room[kDigitsRoom + 8];
+  std::memset(room, '#', sizeof room);
+  char* const end = PutDecimal(room, Value);
+  return std::string(room, end);
+}
+
+std::string Hex(uint32_t Value) {
+  char room[kDigitsRoom];
+  return std::string(room, PutHex8(room, Value));
+}
+
+std::string Expected(int64_t Value) { return std::to_string(Value); }
+
+}  // namespace
+
+// Every digit count, at and around its powers of ten, where the count and
+// the split into eight-digit groups change; every value below 10^5, where
+// the lanes' divisions have their smallest margins; and random values of
+// every size.
+TEST(Digits, DecimalAsStandardText) {
+  std::vector<int64_t> values = {0, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), -1,
+                                 -10, -99999999, -100000000};
+  int64_t ten = 1;
+  for (int p = 0; p <= 18; ++p, ten *= 10)
+    for (int64_t d : {-2, -1, 0, 1, 2})
+      if (ten + d >= 0) {
+        values.push_back(ten + d);
+        values.push_back(9 * ten + d);
+        values.push_back(5 * ten + d);
+      }
+  for (int64_t v = 0; v < 100000; ++v) values.push_back(v);
+  for (int64_t high : {1, 9999, 10000, 99999999})
+    for (int64_t low : {0, 1, 9999, 10000, 99999999}) values.push_back(high * 100000000 + low);
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 200000; ++i) {
+    const int bits = 1 + i % 63;
+    values.push_back(static_cast<int64_t>(rng() >> (64 - bits)));
+  }
+  for (int64_t v : values) ASSERT_EQ(Decimal(v), Expected(v)) << v;
+}
+
+// The digits end where the function says; the room beyond is scratch.
+TEST(Digits, DecimalsFollowOneAnother) {
+  char room[4 * kDigitsRoom];
+  char* at = room;
+  for (int64_t v : {int64_t{7}, int64_t{1234567890123}, int64_t{42}, int64_t{100000000}}) {
+    at = PutDecimal(at, v);
+    *at++ = ',';
+  }
+  EXPECT_EQ(std::string(room, at), "7,1234567890123,42,100000000,");
+}
+
+TEST(Digits, HexAsEightUpperCaseDigits) {
+  for (uint32_t v : {0u, 1u, 9u, 10u, 15u, 16u, 0xFFFFFFFFu, 0x01234567u, 0x89ABCDEFu, 0xA0B0C0D0u, 0x9F9F9F9Fu}) {
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%08X", v);
+    EXPECT_EQ(Hex(v), expected) << v;
+  }
+  std::mt19937 rng(5);
+  for (int i = 0; i < 100000; ++i) {
+    const uint32_t v = rng();
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%08X", v);
+    ASSERT_EQ(Hex(v), expected) << v;
+  }
+}

@@ -98,6 +98,7 @@ class TItemTexts {
   void Prepare(int32_t From, int32_t To) {
     if (!Bus.Decoder) return;
     for (int32_t r = From; r < To; ++r) {
+      __builtin_prefetch(Ahead(r));
       const uint32_t code = CodeOf(r);
       const size_t at = Fold(code);
       TSlot& slot = Slots[at];
@@ -116,6 +117,12 @@ class TItemTexts {
       }
     }
   }
+  // The slot of the run kAhead runs after Run, to be asked for ahead of its
+  // use: the codes of a byte-pair bus spread over a table larger than the
+  // caches, and each lookup would wait for memory. (The prefetch is left to
+  // the caller: GCC takes a function that only prefetches for one without
+  // effect, and drops its calls.)
+  const void* Ahead(int32_t Run) const { return Slots.empty() ? nullptr : &Slots[Fold(CodeOf(Run + kAhead))]; }
   uint32_t CodeOf(int32_t Run) const {
     const auto& values = Bus.Data->BusValues;
     return static_cast<size_t>(Run) < values.size() ? values[static_cast<size_t>(Run)] : 0;
@@ -148,6 +155,7 @@ class TItemTexts {
   }
 
  private:
+  static constexpr int32_t kAhead = 16;
   static constexpr int kSlotBits = 16;
   static constexpr size_t kSlots = size_t{1} << kSlotBits;
   // 32 bytes: the table of all 65536 slots takes 2 MB.
@@ -255,6 +263,7 @@ void TDecodedWriter::Text(int Page, TWaveForm& Bus) {
   const TRunEndsSpan ends = data.RunEnds.Span();
   auto format = [&](const TItemTexts& Texts, int32_t From, int32_t To, TPiece& Out) {
     for (int32_t r = From; r < To; ++r) {
+      __builtin_prefetch(Texts.Ahead(r));
       int64_t start = 0, end = 0;
       Bounds(ends, r, start, end);
       const uint32_t code = Texts.CodeOf(r);
@@ -281,6 +290,7 @@ void TDecodedWriter::Csv(int Page, TWaveForm& Bus) {
   const TRunEndsSpan ends = data.RunEnds.Span();
   auto format = [&](const TItemTexts& Texts, int32_t From, int32_t To, TPiece& Out) {
     for (int32_t r = From; r < To; ++r) {
+      __builtin_prefetch(Texts.Ahead(r));
       const uint32_t code = Texts.CodeOf(r);
       if (Bus.Decoder && code == 0xFFFFFFFFu) continue;  // idle, no item
       const TText text = Texts.Of(r, code, Out.Own);
@@ -308,6 +318,7 @@ void TDecodedWriter::Annotations(TWaveForm& Bus) {
   const std::string prefix = Bus.Data->Name + ": ";
   auto format = [&](const TItemTexts& Texts, int32_t From, int32_t To, TPiece& Out) {
     for (int32_t r = From; r < To; ++r) {
+      __builtin_prefetch(Texts.Ahead(r));
       const uint32_t code = Texts.CodeOf(r);
       if (Bus.Decoder && code == 0xFFFFFFFFu) continue;
       const TText text = Texts.Of(r, code, Out.Own);

@@ -25,7 +25,7 @@ char* PutText(char* At, const std::string& Text) {
 // An item's text as a line takes it. A short one lies in a block of kPadded
 // bytes that is copied whole, one fixed move instead of a call per line; the
 // line's room has kPadded bytes to spare for it.
-constexpr size_t kPadded = 26;
+constexpr size_t kPadded = 25;
 struct TText {
   const char* Data;
   size_t Size;
@@ -158,14 +158,15 @@ class TItemTexts {
   static constexpr int32_t kAhead = 16;
   static constexpr int kSlotBits = 16;
   static constexpr size_t kSlots = size_t{1} << kSlotBits;
-  // 32 bytes: the table of all 65536 slots takes 2 MB.
-  struct TSlot {
+  // 32 bytes, one to a half cache line: the table of all 65536 slots takes 2 MB.
+  struct alignas(32) TSlot {
     uint32_t Code = 0;
     bool Used = false;
     bool Short = false;  // the text lies in Text, else in Long
     uint8_t Size = 0;
     char Text[kPadded] = {};
   };
+  static_assert(sizeof(TSlot) == 32);
   static size_t Fold(uint32_t Code) { return (Code ^ (Code >> 16)) & (kSlots - 1); }
   std::string Make(int32_t Run) const { return Csv ? CsvField(Bus.RunText(Run)) : Bus.RunText(Run); }
 

@@ -69,6 +69,25 @@ inline char* PutDecimal(char* At, int64_t Value) {
   return end + 16;
 }
 
+// One more than the number whose Count decimal digits (no sign, no leading
+// zero) lie at Digits, written at At: a copy counted up from its last digit,
+// cheaper than formatting the sum. Nullptr when the digits are all nines (the
+// sum has a digit more). Digits may lie just before At in the same buffer;
+// kDigitsRoom bytes are read from there.
+inline char* PutNext(char* At, const char* Digits, size_t Count) {
+  char copy[kDigitsRoom];
+  std::memcpy(copy, Digits, kDigitsRoom);
+  std::memcpy(At, copy, kDigitsRoom);
+  for (char* p = At + Count; p != At;) {
+    if (*--p != '9') {
+      ++*p;
+      return At + Count;
+    }
+    *p = '0';
+  }
+  return nullptr;
+}
+
 // Value as eight upper-case hex digits.
 inline char* PutHex8(char* At, uint32_t Value) {
   // A nibble a byte, the lowest nibble in the lowest byte, then the bytes

@@ -197,6 +197,27 @@ class TPiece {
   size_t Used = 0;
 };
 
+// Writes runs' starts and ends. Runs follow one another, so a start is
+// mostly one past the end written last: that end's text counted up by one,
+// rather than formatted again.
+class TRunTimes {
+ public:
+  char* Put(const TPiece& Out, char* At, int64_t Start, char Separator, int64_t End) {
+    char* const next = Start == LastEnd + 1 && LastEnd >= 0 ? PutNext(At, Out.Data() + LastAt, LastSize) : nullptr;
+    At = next ? next : PutDecimal(At, Start);
+    *At++ = Separator;
+    char* const end = PutDecimal(At, End);
+    LastAt = static_cast<size_t>(At - Out.Data());  // a place, not a pointer: the piece may grow
+    LastSize = static_cast<size_t>(end - At);
+    LastEnd = End;
+    return end;
+  }
+
+ private:
+  int64_t LastEnd = -1;
+  size_t LastAt = 0, LastSize = 0;
+};
+
 // Runs 0..Count of a bus, formatted by Format(Texts, From, To, Piece) in
 // windows of kWindow runs. Each window is shared between this thread and a
 // helper that lives as long as the call, and the pieces are handed to Put in
@@ -263,6 +284,7 @@ void TDecodedWriter::Text(int Page, TWaveForm& Bus) {
          (Bus.Decoder ? Bus.Decoder->Name : std::string("(none)")) + "\n");
   const TRunEndsSpan ends = data.RunEnds.Span();
   auto format = [&](const TItemTexts& Texts, int32_t From, int32_t To, TPiece& Out) {
+    TRunTimes times;
     for (int32_t r = From; r < To; ++r) {
       __builtin_prefetch(Texts.Ahead(r));
       int64_t start = 0, end = 0;
@@ -270,9 +292,7 @@ void TDecodedWriter::Text(int Page, TWaveForm& Bus) {
       const uint32_t code = Texts.CodeOf(r);
       const TText text = Texts.Of(r, code, Out.Own);
       char* at = Out.Room(2 * kNumberSize + kCodeSize + text.Size + 4 + kPadded);
-      at = PutDecimal(at, start);
-      *at++ = '\t';
-      at = PutDecimal(at, end);
+      at = times.Put(Out, at, start, '\t', end);
       *at++ = '\t';
       at = PutHex8(at, code);
       *at++ = '\t';
@@ -290,6 +310,7 @@ void TDecodedWriter::Csv(int Page, TWaveForm& Bus) {
   const std::string prefix = std::to_string(Page) + "," + CsvField(data.Name) + ",";
   const TRunEndsSpan ends = data.RunEnds.Span();
   auto format = [&](const TItemTexts& Texts, int32_t From, int32_t To, TPiece& Out) {
+    TRunTimes times;
     for (int32_t r = From; r < To; ++r) {
       __builtin_prefetch(Texts.Ahead(r));
       const uint32_t code = Texts.CodeOf(r);
@@ -299,9 +320,7 @@ void TDecodedWriter::Csv(int Page, TWaveForm& Bus) {
       Bounds(ends, r, start, end);
       char* at = Out.Room(prefix.size() + 2 * kNumberSize + kCodeSize + text.Size + 5 + kPadded);
       at = PutText(at, prefix);
-      at = PutDecimal(at, start);
-      *at++ = ',';
-      at = PutDecimal(at, end);
+      at = times.Put(Out, at, start, ',', end);
       *at++ = ',';
       at = PutHex8(at, code);
       *at++ = ',';

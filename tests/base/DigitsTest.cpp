@@ -64,6 +64,29 @@ TEST(Digits, DecimalsFollowOneAnother) {
   EXPECT_EQ(std::string(room, at), "7,1234567890123,42,100000000,");
 }
 
+// Counting up the digits of a number written just before, in the same
+// buffer, as the writers of run times do.
+TEST(Digits, NextCountsUpTheDigitsBefore) {
+  for (int64_t v : {int64_t{0}, int64_t{1}, int64_t{8}, int64_t{10}, int64_t{19}, int64_t{1099}, int64_t{123456789},
+                    int64_t{91999999}, int64_t{999999999999999998}, std::numeric_limits<int64_t>::max() - 1}) {
+    char room[3 * kDigitsRoom];
+    char* const digits = room;
+    char* const end = PutDecimal(digits, v);
+    *end = '\t';
+    char* const at = end + 1;
+    char* const next = PutNext(at, digits, static_cast<size_t>(end - digits));
+    ASSERT_NE(next, nullptr) << v;
+    EXPECT_EQ(std::string(at, next), Expected(v + 1)) << v;
+    EXPECT_EQ(std::string(digits, end), Expected(v)) << "the digits counted from stay";
+  }
+  // All nines: one more has a digit more, left to PutDecimal.
+  for (int64_t v : {int64_t{9}, int64_t{99}, int64_t{999999999}}) {
+    char room[3 * kDigitsRoom];
+    char* const end = PutDecimal(room, v);
+    EXPECT_EQ(PutNext(end + 1, room, static_cast<size_t>(end - room)), nullptr) << v;
+  }
+}
+
 TEST(Digits, HexAsEightUpperCaseDigits) {
   for (uint32_t v : {0u, 1u, 9u, 10u, 15u, 16u, 0xFFFFFFFFu, 0x01234567u, 0x89ABCDEFu, 0xA0B0C0D0u, 0x9F9F9F9Fu}) {
     char expected[16];

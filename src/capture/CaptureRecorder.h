@@ -38,6 +38,10 @@ class TCaptureSink {
 
 class TCaptureRecorder {
  public:
+  // Begin and Feed are virtual so that an analyzer's code in a module loaded
+  // on demand (the libsigrok analyzers) reaches them through the object,
+  // without the program's symbols.
+  virtual ~TCaptureRecorder() = default;
   // From the next Begin on, the records go to Sink (nullptr: to the buffer
   // again) and the capture ends after SampleLimit samples, whatever limits the
   // device gives Begin.
@@ -45,12 +49,12 @@ class TCaptureRecorder {
   // Starts a new buffer. MaxRecords is the buffer size in records (at least 2
   // for a stamped layout: the closing record needs one); the buffer is full as
   // well once SampleLimit samples were kept.
-  void Begin(int Format, double RateMHz, uint32_t MaxRecords, int Trigger, uint16_t ChannelMask,
-             uint64_t SampleLimit = UINT64_MAX);
+  virtual void Begin(int Format, double RateMHz, uint32_t MaxRecords, int Trigger, uint16_t ChannelMask,
+                     uint64_t SampleLimit = UINT64_MAX);
   // Takes Count consecutive samples of BytesPerSample bytes each (bit c of the
   // little-endian value is channel c; bytes beyond the second are not read).
   // Returns false once the buffer is full.
-  bool Feed(const uint8_t* Samples, size_t Count, size_t BytesPerSample);
+  virtual bool Feed(const uint8_t* Samples, size_t Count, size_t BytesPerSample);
   // Ends the buffer: a stamped layout gets a closing record one sample past the
   // last, so the levels of the last sample are kept.
   void Finish();

@@ -54,6 +54,18 @@ run(NAME "olm info" COMMAND ${prefix}/bin/olm info ${prefix}/${help}/i2c_sample.
 if(NOT out MATCHES "I2C")
   message(FATAL_ERROR "olm info on the installed sample printed:\n${out}")
 endif()
+# The decoder library, from the module installed beside the programs where
+# the build has one.
+if(SIGROK_MODULE)
+  if(NOT EXISTS ${prefix}/${SIGROK_MODULE})
+    message(FATAL_ERROR "not installed: ${SIGROK_MODULE}")
+  endif()
+  run(NAME "olm decode --library" COMMAND ${prefix}/bin/olm decode ${prefix}/${help}/i2c_sample.olm
+      -P i2c:scl=SCL:sda=SDA --library OUT out)
+  if(NOT out MATCHES "i2c-1: Start")
+    message(FATAL_ERROR "olm decode -P with the installed module printed:\n${out}")
+  endif()
+endif()
 run(NAME "olm-analyzer --version" COMMAND ${prefix}/bin/olm-analyzer --version OUT out)
 if(NOT out MATCHES "^olm-analyzer [0-9]")
   message(FATAL_ERROR "olm-analyzer --version printed:\n${out}")

@@ -4,8 +4,8 @@
 #
 # The layers, lowest first. A folder may include its own layer and the ones
 # below it. The folders of one entry form one layer: the state list and the
-# measurements stand side by side, and so do the document layer and the
-# acquisition. A bus trace reaches its decoder through the interface the model
+# measurements stand side by side, and so do the document layer, the
+# acquisition and the code that speaks to libsigrok and libsigrokdecode. A bus trace reaches its decoder through the interface the model
 # declares, so the decoders stand above the model. The ui/ folders stand above all
 # of the core, in their own order: the shared widgets, the features' dialogs
 # and views, the waveform view with the trace dialogs, and the page and main
@@ -16,7 +16,7 @@ set(LAYERS
   "protocols"
   "view"
   "statelist measure"
-  "app capture"
+  "app capture sigrok"
   "file"
   "cli"
   "widgets/ui"

@@ -7,16 +7,6 @@
 #include <libsigrokdecode/libsigrokdecode.h>
 #endif
 
-bool TSrdDecoder::TakesLogic() const {
-  return std::find(Inputs.begin(), Inputs.end(), "logic") != Inputs.end();
-}
-
-const TSrdDecoder* FindSrdDecoder(const std::string& Id) {
-  for (const TSrdDecoder& d : SrdDecoders())
-    if (d.Id == Id) return &d;
-  return nullptr;
-}
-
 #if !OLM_WITH_SIGROK
 
 namespace {

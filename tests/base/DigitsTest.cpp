@@ -34,8 +34,7 @@ std::string Expected(int64_t Value) { return std::to_string(Value); }
 TEST(Digits, DecimalAsStandardText) {
   std::vector<int64_t> values = {0, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), -1,
                                  -10, -99999999, -100000000};
-  int64_t ten = 1;
-  for (int p = 0; p <= 18; ++p, ten *= 10)
+  for (int64_t p = 0, ten = 1; p <= 18; ++p, ten = p <= 18 ? ten * 10 : ten)
     for (int64_t d : {-2, -1, 0, 1, 2})
       if (ten + d >= 0) {
         values.push_back(ten + d);

@@ -1,6 +1,7 @@
 #include "file/DecodedCsv.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 #include <thread>
@@ -93,7 +94,8 @@ void TDecodedWriter::Append(const std::string& Text) {
 // the same window took has its text made again where it is used.
 class TItemTexts {
  public:
-  TItemTexts(TWaveForm& ABus, bool ACsv) : Bus(ABus), Csv(ACsv), Slots(Bus.Decoder ? kSlots : 0) {}
+  TItemTexts(TWaveForm& ABus, bool ACsv)
+      : Bus(ABus), Csv(ACsv), Slots(Bus.Decoder ? static_cast<TSlot*>(AllocateZeroed(kTableBytes)) : nullptr) {}
   // Makes the texts of runs From..To present, each in its slot.
   void Prepare(int32_t From, int32_t To) {
     if (!Bus.Decoder) return;
@@ -122,7 +124,7 @@ class TItemTexts {
   // caches, and each lookup would wait for memory. (The prefetch is left to
   // the caller: GCC takes a function that only prefetches for one without
   // effect, and drops its calls.)
-  const void* Ahead(int32_t Run) const { return Slots.empty() ? nullptr : &Slots[Fold(CodeOf(Run + kAhead))]; }
+  const void* Ahead(int32_t Run) const { return Slots ? &Slots[Fold(CodeOf(Run + kAhead))] : nullptr; }
   uint32_t CodeOf(int32_t Run) const {
     const auto& values = Bus.Data->BusValues;
     return static_cast<size_t>(Run) < values.size() ? values[static_cast<size_t>(Run)] : 0;
@@ -167,13 +169,19 @@ class TItemTexts {
     char Text[kPadded] = {};
   };
   static_assert(sizeof(TSlot) == 32);
+  static constexpr size_t kTableBytes = kSlots * sizeof(TSlot);
+  // The table starts as zeros (no slot used) in pages that are made only where
+  // a code lands: a bus of few codes touches a few pages of it.
+  struct TFreeTable {
+    void operator()(TSlot* Table) const { FreeZeroed(Table, kTableBytes); }
+  };
   static size_t Fold(uint32_t Code) { return (Code ^ (Code >> 16)) & (kSlots - 1); }
   std::string Make(int32_t Run) const { return Csv ? CsvField(Bus.RunText(Run)) : Bus.RunText(Run); }
 
   TWaveForm& Bus;
   bool Csv;
   mutable std::mutex Lock;
-  std::vector<TSlot> Slots;
+  std::unique_ptr<TSlot[], TFreeTable> Slots;
   std::vector<std::string> Long;  // the longer texts, by slot; made at the first of them
 };
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/UninitAllocator.h"
+
 class TWaveForm;
 
 inline constexpr const char* DecodedCsvHeader = "page,bus,start_ps,end_ps,code,text\r\n";
@@ -47,7 +49,7 @@ class TDecodedWriter {
   // the sink when they are many.
   void Put(const char* Text, size_t Size);
   std::function<bool(const char*, size_t)> Sink;
-  std::vector<char> Buffer;
+  std::vector<char, TUninitAllocator<char>> Buffer;  // not cleared: every byte is written before use
   size_t Used = 0;
   bool Failed = false;
 };

@@ -78,6 +78,21 @@ inline char* PutNext(char* At, const char* Digits, size_t Count) {
   char copy[kDigitsRoom];
   std::memcpy(copy, Digits, kDigitsRoom);
   std::memcpy(At, copy, kDigitsRoom);
+  if (Count >= 8) {
+    // The last eight digits as one word, the last digit in its highest byte:
+    // the trailing nines are its leading bytes equal to '9'. They turn to
+    // '0' and the digit before them counts up, without a loop.
+    uint64_t last;
+    std::memcpy(&last, copy + Count - 8, 8);
+    const uint64_t notNine = last ^ 0x3939393939393939ull;
+    if (notNine != 0) {
+      const int nines = std::countl_zero(notNine) / 8;
+      const uint64_t tail = nines ? ~uint64_t{0} << (64 - 8 * nines) : 0;
+      last = ((last & ~tail) | (0x3030303030303030ull & tail)) + (uint64_t{1} << (56 - 8 * nines));
+      digits_detail::Store(At + Count - 8, last);
+      return At + Count;
+    }
+  }
   for (char* p = At + Count; p != At;) {
     if (*--p != '9') {
       ++*p;

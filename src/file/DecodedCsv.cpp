@@ -1,6 +1,8 @@
 #include "file/DecodedCsv.h"
 
+#include <atomic>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -84,41 +86,19 @@ void TDecodedWriter::Append(const std::string& Text) {
 
 // The texts of a bus's items depend on the item code alone while it is being
 // written, and a capture repeats few codes many times: each is made once and
-// kept in a table indexed by the code, a newer code replacing an older one in
-// its slot. A code holds its value in the low 16 bits and its kind above:
-// folding the upper half onto the lower gives every value of one kind a slot
-// of its own, even where all 65536 occur (an SPI byte pair).
+// kept in a table indexed by the code. A code holds its value in the low 16
+// bits and its kind above: folding the upper half onto the lower gives every
+// value of one kind a slot of its own, even where all 65536 occur (an SPI
+// byte pair).
 //
-// The table is filled for a window of runs before the window is formatted;
-// the threads that format it only read it. A code whose slot another code of
-// the same window took has its text made again where it is used.
+// The threads that format share the table. The first of them to meet a code
+// whose slot is free makes its text there, under Lock, and marks the slot used
+// last; a used slot never changes, so the others read it without the lock. A
+// code whose slot another code holds has its text made where it is used.
 class TItemTexts {
  public:
   TItemTexts(TWaveForm& ABus, bool ACsv)
       : Bus(ABus), Csv(ACsv), Slots(Bus.Decoder ? static_cast<TSlot*>(AllocateZeroed(kTableBytes)) : nullptr) {}
-  // Makes the texts of runs From..To present, each in its slot.
-  void Prepare(int32_t From, int32_t To) {
-    if (!Bus.Decoder) return;
-    for (int32_t r = From; r < To; ++r) {
-      __builtin_prefetch(Ahead(r));
-      const uint32_t code = CodeOf(r);
-      const size_t at = Fold(code);
-      TSlot& slot = Slots[at];
-      if (slot.Used && slot.Code == code) continue;
-      slot.Used = true;
-      slot.Code = code;
-      const std::string text = Make(r);
-      slot.Short = text.size() <= kPadded;
-      if (slot.Short) {
-        std::memset(slot.Text, 0, kPadded);
-        std::memcpy(slot.Text, text.data(), text.size());
-        slot.Size = static_cast<uint8_t>(text.size());
-      } else {
-        if (Long.empty()) Long.resize(kSlots);
-        Long[at] = text;
-      }
-    }
-  }
   // The slot of the run kAhead runs after Run, to be asked for ahead of its
   // use: the codes of a byte-pair bus spread over a table larger than the
   // caches, and each lookup would wait for memory. (The prefetch is left to
@@ -135,25 +115,16 @@ class TItemTexts {
     uint32_t Code = 0;
     std::string Text;
   };
-  // The text of run Run with code Code, from the table where it holds it,
-  // else from Own, made there when it holds another (under Lock, as threads
-  // share the decoder).
+  // The text of run Run with code Code: from its slot, made there first when
+  // the slot is free, else from Own, made there when it holds another.
   TText Of(int32_t Run, uint32_t Code, TOwn& Own) const {
     if (!Bus.Decoder) {
       static const char levels[2][kPadded] = {"0", "1"};
       return {levels[Run & 1], 1, true};
     }
-    const size_t at = Fold(Code);
-    const TSlot& slot = Slots[at];
-    if (slot.Used && slot.Code == Code)
-      return slot.Short ? TText{slot.Text, slot.Size, true} : TText{Long[at].data(), Long[at].size(), false};
-    if (!Own.Used || Own.Code != Code) {
-      std::lock_guard hold(Lock);
-      Own.Used = true;
-      Own.Code = Code;
-      Own.Text = Make(Run);
-    }
-    return {Own.Text.data(), Own.Text.size(), false};
+    const TSlot& slot = Slots[Fold(Code)];
+    if (slot.Used.load(std::memory_order_acquire) && slot.Code == Code) return Text(slot);
+    return Missed(Run, Code, Own);
   }
 
  private:
@@ -161,14 +132,15 @@ class TItemTexts {
   static constexpr int kSlotBits = 16;
   static constexpr size_t kSlots = size_t{1} << kSlotBits;
   // 32 bytes, one to a half cache line: the table of all 65536 slots takes 2 MB.
+  // A longer text lies in Long, and Text holds where.
   struct alignas(32) TSlot {
-    uint32_t Code = 0;
-    bool Used = false;
-    bool Short = false;  // the text lies in Text, else in Long
-    uint8_t Size = 0;
-    char Text[kPadded] = {};
+    uint32_t Code;
+    std::atomic<bool> Used;
+    bool Short;
+    uint8_t Size;
+    char Text[kPadded];
   };
-  static_assert(sizeof(TSlot) == 32);
+  static_assert(sizeof(TSlot) == 32 && sizeof(const std::string*) <= kPadded);
   static constexpr size_t kTableBytes = kSlots * sizeof(TSlot);
   // The table starts as zeros (no slot used) in pages that are made only where
   // a code lands: a bus of few codes touches a few pages of it.
@@ -177,12 +149,44 @@ class TItemTexts {
   };
   static size_t Fold(uint32_t Code) { return (Code ^ (Code >> 16)) & (kSlots - 1); }
   std::string Make(int32_t Run) const { return Csv ? CsvField(Bus.RunText(Run)) : Bus.RunText(Run); }
+  static TText Text(const TSlot& Slot) {
+    if (Slot.Short) return {Slot.Text, Slot.Size, true};
+    const std::string* text = nullptr;
+    std::memcpy(&text, Slot.Text, sizeof text);
+    return {text->data(), text->size(), false};
+  }
+  // The text of a code that its slot does not hold (yet): made there when the
+  // slot is free, else in Own.
+  [[gnu::noinline]] TText Missed(int32_t Run, uint32_t Code, TOwn& Own) const {
+    if (Own.Used && Own.Code == Code) return {Own.Text.data(), Own.Text.size(), false};
+    std::lock_guard hold(Lock);  // the decoder's text is not made on two threads at once
+    TSlot& slot = Slots[Fold(Code)];
+    if (slot.Used.load(std::memory_order_relaxed)) {
+      if (slot.Code == Code) return Text(slot);  // another thread made it meanwhile
+      Own.Used = true;
+      Own.Code = Code;
+      Own.Text = Make(Run);
+      return {Own.Text.data(), Own.Text.size(), false};
+    }
+    const std::string text = Make(Run);
+    slot.Code = Code;
+    slot.Short = text.size() <= kPadded;
+    if (slot.Short) {
+      std::memcpy(slot.Text, text.data(), text.size());
+      slot.Size = static_cast<uint8_t>(text.size());
+    } else {
+      const std::string* kept = &Long.emplace_back(text);
+      std::memcpy(slot.Text, &kept, sizeof kept);
+    }
+    slot.Used.store(true, std::memory_order_release);
+    return Text(slot);
+  }
 
   TWaveForm& Bus;
   bool Csv;
   mutable std::mutex Lock;
   std::unique_ptr<TSlot[], TFreeTable> Slots;
-  std::vector<std::string> Long;  // the longer texts, by slot; made at the first of them
+  mutable std::deque<std::string> Long;  // the longer texts; they stay in place as more come
 };
 
 // Text formatted by one thread into memory of its own.
@@ -252,7 +256,6 @@ void FormatInParallel(TWaveForm& Bus, bool Csv, F&& Format, P&& Put) {
   for (int32_t from = 0; from < count; from += kWindow) {
     const int32_t to = count - from > kWindow ? from + kWindow : count;
     const int32_t middle = from + (to - from) / 2;
-    texts.Prepare(from, to);
     pieces[0].Clear();
     pieces[1].Clear();
     if (helper.joinable()) {

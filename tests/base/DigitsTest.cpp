@@ -67,7 +67,9 @@ TEST(Digits, DecimalsFollowOneAnother) {
 // buffer, as the writers of run times do.
 TEST(Digits, NextCountsUpTheDigitsBefore) {
   for (int64_t v : {int64_t{0}, int64_t{1}, int64_t{8}, int64_t{10}, int64_t{19}, int64_t{1099}, int64_t{123456789},
-                    int64_t{91999999}, int64_t{999999999999999998}, std::numeric_limits<int64_t>::max() - 1}) {
+                    int64_t{91999999}, int64_t{79999999}, int64_t{12345678}, int64_t{199999999},
+                    int64_t{1099999999}, int64_t{155999999}, int64_t{89999999999999999},
+                    int64_t{999999999999999998}, std::numeric_limits<int64_t>::max() - 1}) {
     char room[3 * kDigitsRoom];
     char* const digits = room;
     char* const end = PutDecimal(digits, v);
@@ -78,8 +80,28 @@ TEST(Digits, NextCountsUpTheDigitsBefore) {
     EXPECT_EQ(std::string(at, next), Expected(v + 1)) << v;
     EXPECT_EQ(std::string(digits, end), Expected(v)) << "the digits counted from stay";
   }
+  // Random numbers of every length, ending in every count of nines.
+  std::mt19937_64 rng(11);
+  for (int digits = 1; digits <= 18; ++digits)
+    for (int nines = 0; nines < digits; ++nines)
+      for (int i = 0; i < 50; ++i) {
+        // The digits before the nines: no leading zero, the last not a nine.
+        const int head = digits - nines;
+        std::string text;
+        for (int d = 0; d < head; ++d) {
+          const int low = d == 0 ? 1 : 0, high = d == head - 1 ? 8 : 9;
+          text += static_cast<char>('0' + low + static_cast<int>(rng() % static_cast<unsigned>(high - low + 1)));
+        }
+        text.append(static_cast<size_t>(nines), '9');
+        const int64_t v = std::stoll(text);
+        char room[3 * kDigitsRoom];
+        char* const end = PutDecimal(room, v);
+        char* const next = PutNext(end + 1, room, static_cast<size_t>(end - room));
+        ASSERT_NE(next, nullptr) << v;
+        ASSERT_EQ(std::string(end + 1, next), Expected(v + 1)) << v;
+      }
   // All nines: one more has a digit more, left to PutDecimal.
-  for (int64_t v : {int64_t{9}, int64_t{99}, int64_t{999999999}}) {
+  for (int64_t v : {int64_t{9}, int64_t{99}, int64_t{99999999}, int64_t{999999999}, int64_t{9999999999999999}}) {
     char room[3 * kDigitsRoom];
     char* const end = PutDecimal(room, v);
     EXPECT_EQ(PutNext(end + 1, room, static_cast<size_t>(end - room)), nullptr) << v;

@@ -217,6 +217,34 @@ int TI2CProt::ReadByte() {
 int TI2CProt::DetectACK() {
   ItemFlags &= static_cast<uint8_t>(~i2Incomplete);
   Add(CurByte, ItemFlags & static_cast<uint8_t>(~i2Ack), CurTime, false);
+  // The acknowledge is the data level where the clock's next high run begins,
+  // and it ends with that run. Taken straight from the run ends when that run
+  // and the first stretch after it lie before the end; else the stretch loop
+  // below finds the same from the same place.
+  if (WholeBits && CurTime < EndTime) {
+    TLineCursor scl = SCLLine, sda = SDALine;
+    const int64_t t = CurTime + 1;
+    const int level = scl.Level(t);
+    const size_t high = static_cast<size_t>(scl.Index) + (level == 0 ? 1 : 0);
+    if (level >= 0 && high + 1 < scl.Count) {
+      const int64_t rise = level == 0 ? scl.Ends[high - 1] + 1 : t;
+      const int64_t highEnd = scl.Ends[high];
+      // Neither the high run nor the low run after it may be empty.
+      const int data = highEnd >= rise && scl.Ends[high + 1] > highEnd ? sda.Level(rise) : -1;
+      const int after = data >= 0 && highEnd < EndTime ? sda.Level(highEnd + 1) : -1;
+      if (after >= 0) {
+        if (!data) ItemFlags |= i2Ack;
+        Add(0, (ItemFlags & i2Ack) ? i2Ack : i2NotAck, highEnd, false);
+        scl.Index = static_cast<int32_t>(high + 1);
+        SCLLine = scl;
+        SDALine = sda;
+        SCLLevel = 0;
+        SDALevel = after;
+        CurTime = std::min(scl.Ends[high + 1], sda.End());
+        return stLogicCTRL;
+      }
+    }
+  }
   int64_t t0 = CurTime;
   bool high = false;
   while (NextSegment()) {

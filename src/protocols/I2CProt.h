@@ -23,8 +23,8 @@ class TI2CProt : public TSerialProt {
 public:
   explicit TI2CProt(const TProtInfo& Info);
 
-  // Clean bits are read straight from the run ends; off, every bit goes
-  // through the stretch loop (tests compare the two).
+  // Clean bits and acknowledges are read straight from the run ends; off,
+  // every bit goes through the stretch loop (tests compare the two).
   bool WholeBits = true;
 
   // The lines SCL and SDA.

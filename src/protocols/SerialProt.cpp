@@ -213,6 +213,8 @@ void TSerialProt::BeginPass2() {
   const size_t expected = std::max(Records.size(), ExpectedItems());
   data->RunEnds.reserve(expected);
   data->BusValues.reserve(expected);
+  Ends = &data->RunEnds.Mutable();
+  Values = &data->BusValues;
 }
 
 void TSerialProt::EndPass2() {

@@ -179,10 +179,9 @@ protected:
   // Second pass: empty the owner store, append one run per item, finish.
   void BeginPass2();
   void AddData(uint32_t Code, int64_t Time) {
-    TWaveFormData* data = Owner->Data;
-    data->BusValues.push_back(Code);
-    data->RunEnds.push_back(Time);
-    if ((data->BusValues.size() & 0xFFF) == 0) Checkpoint(Time);
+    Values->push_back(Code);
+    Ends->push_back(Time);
+    if ((Values->size() & 0xFFF) == 0) Checkpoint(Time);
   }
   // Now and then while items are written: tells how far the decode has come
   // and stops it (TDecodeCancelled) when it is cancelled.
@@ -205,6 +204,9 @@ private:
     return true;
   }
 
+  // The owner's arrays that AddData appends to, from BeginPass2 on.
+  TRunEnds::Vector* Ends = nullptr;
+  TBusValues* Values = nullptr;
   bool Streaming = false;  // items go to the bus as they are found
   bool Streamed = false;   // ... and the bus was emptied for them
   // While a decode runs in halves: where they meet, and which half this is.

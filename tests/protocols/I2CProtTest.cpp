@@ -245,10 +245,11 @@ TEST(I2CProt, EmptyClockLineDecodesNothing) {
   EXPECT_FALSE(d.Bus->Data->SourcesChanged);
 }
 
-// Clean bits are read straight from the run ends. On random lines where the
-// data changes while the clock is high (starts, stops, repeated starts in the
-// middle of a byte), with glitches on both lines and empty runs, that must give
-// exactly what the stretch loop gives for every bit.
+// Clean bits and acknowledges are read straight from the run ends. On random
+// lines where the data changes while the clock is high (starts, stops,
+// repeated starts in the middle of a byte), with glitches on both lines and
+// empty runs, that must give exactly what the stretch loop gives for every
+// bit.
 TEST(I2CProt, WholeBitsMatchTheStretchLoop) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);

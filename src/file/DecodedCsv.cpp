@@ -92,8 +92,8 @@ void TDecodedWriter::Append(const std::string& Text) {
 // byte pair).
 //
 // The threads that format share the table. The first of them to meet a code
-// whose slot is free makes its text there, under Lock, and marks the slot used
-// last; a used slot never changes, so the others read it without the lock. A
+// whose slot is free claims the slot, puts the text there and marks it ready
+// last; a ready slot never changes, so the others read it without a lock. A
 // code whose slot another code holds has its text made where it is used.
 class TItemTexts {
  public:
@@ -123,7 +123,7 @@ class TItemTexts {
       return {levels[Run & 1], 1, true};
     }
     const TSlot& slot = Slots[Fold(Code)];
-    if (slot.Used.load(std::memory_order_acquire) && slot.Code == Code) return Text(slot);
+    if (slot.State.load(std::memory_order_acquire) == kReady && slot.Code == Code) return Text(slot);
     return Missed(Run, Code, Own);
   }
 
@@ -133,9 +133,10 @@ class TItemTexts {
   static constexpr size_t kSlots = size_t{1} << kSlotBits;
   // 32 bytes, one to a half cache line: the table of all 65536 slots takes 2 MB.
   // A longer text lies in Long, and Text holds where.
+  enum : uint8_t { kFree, kWriting, kReady };
   struct alignas(32) TSlot {
     uint32_t Code;
-    std::atomic<bool> Used;
+    std::atomic<uint8_t> State;  // kFree, then kWriting while one thread fills it, then kReady
     bool Short;
     uint8_t Size;
     char Text[kPadded];
@@ -156,35 +157,37 @@ class TItemTexts {
     return {text->data(), text->size(), false};
   }
   // The text of a code that its slot does not hold (yet): made there when the
-  // slot is free, else in Own.
+  // slot is free, else in Own. Texts are made from the decoder's settings
+  // alone, so threads make them side by side; a slot is claimed by one.
   [[gnu::noinline]] TText Missed(int32_t Run, uint32_t Code, TOwn& Own) const {
     if (Own.Used && Own.Code == Code) return {Own.Text.data(), Own.Text.size(), false};
-    std::lock_guard hold(Lock);  // the decoder's text is not made on two threads at once
     TSlot& slot = Slots[Fold(Code)];
-    if (slot.Used.load(std::memory_order_relaxed)) {
-      if (slot.Code == Code) return Text(slot);  // another thread made it meanwhile
-      Own.Used = true;
-      Own.Code = Code;
-      Own.Text = Make(Run);
-      return {Own.Text.data(), Own.Text.size(), false};
+    std::string text = Make(Run);
+    uint8_t state = kFree;
+    if (slot.State.compare_exchange_strong(state, kWriting, std::memory_order_acquire)) {
+      slot.Code = Code;
+      slot.Short = text.size() <= kPadded;
+      if (slot.Short) {
+        std::memcpy(slot.Text, text.data(), text.size());
+        slot.Size = static_cast<uint8_t>(text.size());
+      } else {
+        std::lock_guard hold(Lock);
+        const std::string* kept = &Long.emplace_back(std::move(text));
+        std::memcpy(slot.Text, &kept, sizeof kept);
+      }
+      slot.State.store(kReady, std::memory_order_release);
+      return Text(slot);
     }
-    const std::string text = Make(Run);
-    slot.Code = Code;
-    slot.Short = text.size() <= kPadded;
-    if (slot.Short) {
-      std::memcpy(slot.Text, text.data(), text.size());
-      slot.Size = static_cast<uint8_t>(text.size());
-    } else {
-      const std::string* kept = &Long.emplace_back(text);
-      std::memcpy(slot.Text, &kept, sizeof kept);
-    }
-    slot.Used.store(true, std::memory_order_release);
-    return Text(slot);
+    if (state == kReady && slot.Code == Code) return Text(slot);  // another thread made it meanwhile
+    Own.Used = true;
+    Own.Code = Code;
+    Own.Text = std::move(text);
+    return {Own.Text.data(), Own.Text.size(), false};
   }
 
   TWaveForm& Bus;
   bool Csv;
-  mutable std::mutex Lock;
+  mutable std::mutex Lock;  // adding to Long
   std::unique_ptr<TSlot[], TFreeTable> Slots;
   mutable std::deque<std::string> Long;  // the longer texts; they stay in place as more come
 };

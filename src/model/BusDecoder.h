@@ -49,6 +49,8 @@ public:
   // Takes over what a decode by From, a clone, leaves besides the bus's runs.
   virtual void TakeDecode(TBusDecoder& From) { Problem = std::move(From.Problem); }
   // Text of one decoded item in the given radix (0 hexadecimal, 1 decimal, 2 binary).
+  // Made from the decoder's settings alone: threads that write a bus out call
+  // it at the same time.
   virtual std::string ItemText(uint32_t /*Code*/, int /*Radix*/) { return {}; }
   // The longest of the item's texts that Fits, for a decoder that has shorter
   // forms of a text (the view's narrow items); else the shortest, or ItemText.

@@ -12,9 +12,12 @@ constexpr size_t kHugePage = size_t{2} << 20;
 
 }  // namespace
 
+// Blocks from half a huge page up lie in huge pages: on some machines the
+// first write to each 4 KiB page costs several microseconds, so even a 1 MiB
+// buffer filled once pays more for its pages than for its contents.
 void* AllocateLarge(size_t Bytes) {
 #if defined(__linux__)
-  if (Bytes >= kHugePage) {
+  if (Bytes >= kHugePage / 2) {
     const size_t rounded = (Bytes + kHugePage - 1) / kHugePage * kHugePage;
     if (void* block = std::aligned_alloc(kHugePage, rounded)) {
       madvise(block, rounded, MADV_HUGEPAGE);
@@ -31,15 +34,12 @@ void FreeLarge(void* Block, size_t) { std::free(Block); }
 
 void* AllocateZeroed(size_t Bytes) {
 #if defined(__linux__)
-  // Fresh anonymous pages: calloc would clear a block that it takes from the
-  // heap, page by page, before anything is stored in it.
-  if (Bytes >= kHugePage) {
-    void* block = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
+  if (Bytes >= kHugePage / 2) {
+    void* block = AllocateLarge(Bytes);
+    std::memset(block, 0, Bytes);
     return block;
   }
 #endif
-  // Aligned for any table of cache-line sized entries.
   void* block = ::operator new(Bytes ? Bytes : 1, std::align_val_t{64});
   std::memset(block, 0, Bytes);
   return block;
@@ -47,8 +47,8 @@ void* AllocateZeroed(size_t Bytes) {
 
 void FreeZeroed(void* Block, size_t Bytes) {
 #if defined(__linux__)
-  if (Bytes >= kHugePage) {
-    if (Block) munmap(Block, Bytes);
+  if (Bytes >= kHugePage / 2) {
+    FreeLarge(Block, Bytes);
     return;
   }
 #endif

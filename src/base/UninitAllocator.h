@@ -16,9 +16,8 @@
 void* AllocateLarge(size_t Bytes);
 void FreeLarge(void* Block, size_t Bytes);
 
-// A block that reads as zeros, whose pages the system provides at their first
-// use: a large table of which a run touches a few entries costs those pages
-// only, not the zeroing of all of it. Aligned to 64 bytes.
+// A block of zeros, aligned to 64 bytes; a large one lies in huge pages as
+// AllocateLarge's do.
 void* AllocateZeroed(size_t Bytes);
 void FreeZeroed(void* Block, size_t Bytes);
 

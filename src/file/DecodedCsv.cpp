@@ -143,8 +143,7 @@ class TItemTexts {
   };
   static_assert(sizeof(TSlot) == 32 && sizeof(const std::string*) <= kPadded);
   static constexpr size_t kTableBytes = kSlots * sizeof(TSlot);
-  // The table starts as zeros (no slot used) in pages that are made only where
-  // a code lands: a bus of few codes touches a few pages of it.
+  // The table starts as zeros: no slot used.
   struct TFreeTable {
     void operator()(TSlot* Table) const { FreeZeroed(Table, kTableBytes); }
   };

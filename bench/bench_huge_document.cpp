@@ -4,7 +4,8 @@
 // each: opens it in a page, paints it at fit, scrolls to its end and paints,
 // searches for the last start condition, waits for the bus's whole decode,
 // and closes it. Prints each step's time, the resident memory, and the ratio
-// of the large document's open and first paint to the small one's.
+// of the large document's open and first paint to the small one's; last, the
+// same ratio with both documents read from the disk.
 //
 //   bench_huge_document DIR [GB]     (GB defaults to 20; files are kept in DIR
 //                                     and written again only when missing)
@@ -325,6 +326,12 @@ int main(int argc, char** argv) {
     row("own memory after decode", &TFigures::OwnAfterDecode, "MB");
     row("file pages after decode", &TFigures::FileAfterDecode, "MB");
     row("close", &TFigures::Close, "s ");
+    // Cold against cold: the small document read from the disk as well.
+    if (cold && DropFromPageCache({small})) {
+      const TFigures sc = LookAt(small);
+      std::printf("%-28s %10.3f s  %10.3f s  %7.2f  (both read from the disk)\n", "open + first paint, cold",
+                  sc.OpenAndPaint, c.OpenAndPaint, c.OpenAndPaint / sc.OpenAndPaint);
+    }
   } catch (const std::exception& e) {
     std::cerr << "bench_huge_document: " << e.what() << "\n";
     return 1;

@@ -172,27 +172,49 @@ constexpr uint8_t kUntouched = 2;
 
 // One signal's changes in one piece. The level before the piece is not known
 // while it is read: the part keeps the level its first instant leaves (Level
-// flipped once per end in Ends), and the join decides whether that instant
-// ends a run.
+// flipped once per end), and the join decides whether that instant ends a
+// run.
 struct TPart {
-  TRunEnds::Vector Ends;  // runs that end after the first instant
-  int64_t FirstTime = 0;
+  // Room[0] holds the first instant - 1; the runs that end after the first
+  // instant follow it, up to Out. Room is kept as long as it can be, so an
+  // end is written before it is known to be one. Out[-1] is always the last
+  // end, or the first instant - 1 where there is none yet.
+  int64_t* Out = nullptr;
+  int64_t* Stop = nullptr;  // the end of Room
   uint8_t Level = kUntouched;  // after the last change
+  TRunEnds::Vector Room;
 
-  uint8_t FirstLevel() const { return static_cast<uint8_t>(Level ^ (Ends.size() & 1)); }
+  void Clear() {
+    if (Room.size() < 64) Room.resize(64);
+    Out = Room.data() + 1;
+    Stop = Room.data() + Room.size();
+    Level = kUntouched;
+  }
+  int64_t FirstTime() const { return Room[0] + 1; }
+  size_t Count() const { return static_cast<size_t>(Out - Room.data() - 1); }
+  uint8_t FirstLevel() const { return static_cast<uint8_t>(Level ^ (Count() & 1)); }
+  const int64_t* begin() const { return Room.data() + 1; }
+  const int64_t* end() const { return Out; }
 };
 
-// The change of Set that is not the usual one: in the part's first instant,
-// or a second change in the instant of its last run end.
-[[gnu::noinline]] void SetAgain(TPart& Part, int64_t Now) {
-  auto& ends = Part.Ends;
-  if (!ends.empty())
-    ends.pop_back();  // the change before is taken back
-  else if (Part.Level == kUntouched)
-    Part.FirstTime = Now;
-  else if (Part.FirstTime != Now)
-    ends.push_back(Now - 1);
+// Room for one more end.
+[[gnu::noinline]] void Grow(TPart& Part) {
+  const size_t used = static_cast<size_t>(Part.Out - Part.Room.data());
+  Part.Room.resize(Part.Room.size() * 2);
+  Part.Out = Part.Room.data() + used;
+  Part.Stop = Part.Room.data() + Part.Room.size();
+}
+
+// The change that is not the usual one: in the part's first instant, a second
+// change in the instant of its last run end, or none of either.
+[[gnu::noinline]] void SetAgain(TPart& Part, uint8_t Level, int64_t Now) {
+  if (Part.Level == Level) return;
+  if (Part.Level == kUntouched)
+    Part.Room[0] = Now - 1;
+  else if (Part.Count() > 0)
+    --Part.Out;  // the change before is taken back
   // else still the first instant: its last value is the one that counts
+  Part.Level = Level;
 }
 
 // A change at Now to Level: the run in progress ends at Now - 1. A second
@@ -200,10 +222,27 @@ struct TPart {
 // loop: a call costs that loop as much as the change itself.)
 [[gnu::always_inline]] inline void Set(TPart& Part, uint8_t Level, int64_t Now) {
   if (Part.Level == Level) return;
-  if (!Part.Ends.empty() && Part.Ends.back() + 1 != Now)
-    Part.Ends.push_back(Now - 1);
-  else
-    SetAgain(Part, Now);
+  if (Part.Level > 1 || Part.Out[-1] + 1 == Now) [[unlikely]] {
+    SetAgain(Part, Level, Now);
+    return;
+  }
+  if (Part.Out == Part.Stop) [[unlikely]]
+    Grow(Part);
+  *Part.Out++ = Now - 1;
+  Part.Level = Level;
+}
+
+// Set where the level is as likely to stay as to change: the end is written
+// either way and counted only where it changes, so no branch depends on it.
+[[gnu::always_inline]] inline void SetEither(TPart& Part, uint8_t Level, int64_t Now) {
+  if (Part.Level > 1 || Part.Out[-1] + 1 == Now) [[unlikely]] {
+    SetAgain(Part, Level, Now);
+    return;
+  }
+  if (Part.Out == Part.Stop) [[unlikely]]
+    Grow(Part);
+  *Part.Out = Now - 1;
+  Part.Out += Part.Level ^ Level;
   Part.Level = Level;
 }
 
@@ -433,7 +472,14 @@ private:
   // read, by whichever reader finds the join free.
   std::string Body(const char* Begin, const TVcdReadOptions& Options) {
     BodyBegin = Begin;
-    for (const TCode& code : Codes) Single.push_back(!code.Skip && code.Bits.size() == 1 ? code.Bits[0] : -1);
+    // The one-bit signal of each short code, where it has one.
+    SignalOf.assign(94 + 94 * 94, -1);
+    const auto single = [&](int Index) {
+      const TCode& code = Codes[static_cast<size_t>(Index)];
+      return Index >= 0 && !code.Skip && code.Bits.size() == 1 ? code.Bits[0] : -1;
+    };
+    for (size_t k = 0; k < 94; ++k) SignalOf[k] = single(Table1[k]);
+    for (size_t k = 0; k < 94 * 94; ++k) SignalOf[94 + k] = single(Table2[k]);
     Pieces = Cut(Begin, Text.data() + Text.size(), std::max<size_t>(Options.PieceBytes, 1));
     std::vector<std::atomic<bool>> read(Pieces.size());
     auto joinReady = [&] {
@@ -510,16 +556,16 @@ private:
       const TPart& part = Piece.Parts[s];
       if (part.Level == kUntouched) continue;
       auto& runs = Signals[s]->Mutable();
-      Reserve(runs, runs.size() + part.Ends.size() + 2, Piece.End);
+      Reserve(runs, runs.size() + part.Count() + 2, Piece.End);
       // The piece's first instant, now that the level before it is known.
       const bool level = part.FirstLevel();
       if ((runs.size() & 1) != level) {
-        if (!runs.empty() && runs.back() + 1 == part.FirstTime)
+        if (!runs.empty() && runs.back() + 1 == part.FirstTime())
           runs.pop_back();
         else
-          runs.push_back(part.FirstTime - 1);
+          runs.push_back(part.FirstTime() - 1);
       }
-      runs.insert(runs.end(), part.Ends.begin(), part.Ends.end());
+      runs.insert(runs.end(), part.begin(), part.end());
     }
     Now = Piece.Now;
     HeldCount += Piece.Held;
@@ -541,28 +587,30 @@ private:
 
   // A value of a code of several signals (a vector, or variables that share
   // the code). Value holds Count digits, the last in bit 0; Unknown marks x
-  // and z. Word and Known hold the code's value as far as this piece set it
-  // (its signals change nowhere else): only the bits that change are set.
-  static void Apply(std::vector<TPart>& Parts, const TCode& Code, uint64_t& Word, uint64_t& Known, uint64_t Value,
-                    uint64_t Unknown, int Count, int64_t Now, int64_t& Held) {
+  // and z. Every known bit is set, changed or not: which bits change is as
+  // random as the value.
+  static void Apply(std::vector<TPart>& Parts, const TCode& Code, uint64_t Value, uint64_t Unknown, int Count,
+                    int64_t Now, int64_t& Held) {
     const int width = Code.Width;
     const uint64_t all = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
     const uint64_t given = Count == 64 ? ~uint64_t{0} : (uint64_t{1} << Count) - 1;
     // Missing leading digits are 0, or x where the first digit given is x or z.
     const bool padUnknown = Count > 0 && ((Unknown >> (Count - 1)) & 1);
     Value &= given;
-    Unknown = (Unknown & given) | (padUnknown ? all & ~given : 0);
-    const uint64_t known = all & ~Unknown;
-    if (Unknown) Held += std::popcount(Unknown & all) * static_cast<int64_t>(Code.Bits.size() / static_cast<size_t>(width));
-    uint64_t changed = ((Word ^ Value) | ~Known) & known;
-    Word = (Word & ~known) | (Value & known);
-    Known |= known;
-    for (; changed; changed &= changed - 1) {
-      const int bit = std::countr_zero(changed);
-      const uint8_t level = (Value >> bit) & 1;
-      for (size_t k = static_cast<size_t>(width - 1 - bit); k < Code.Bits.size(); k += static_cast<size_t>(width))
-        Set(Parts[static_cast<size_t>(Code.Bits[k])], level, Now);
+    Unknown = ((Unknown & given) | (padUnknown ? all & ~given : 0)) & all;
+    const size_t names = Code.Bits.size() / static_cast<size_t>(width);
+    const int32_t* bits = Code.Bits.data();
+    if (Unknown) {
+      Held += std::popcount(Unknown) * static_cast<int64_t>(names);
+      for (size_t n = 0; n < names; ++n, bits += width)
+        for (int i = 0; i < width; ++i)
+          if (!((Unknown >> (width - 1 - i)) & 1))
+            SetEither(Parts[static_cast<size_t>(bits[i])], (Value >> (width - 1 - i)) & 1, Now);
+      return;
     }
+    for (size_t n = 0; n < names; ++n, bits += width)
+      for (int i = 0; i < width; ++i)
+        SetEither(Parts[static_cast<size_t>(bits[i])], (Value >> (width - 1 - i)) & 1, Now);
   }
 
   // Units of a time line as picoseconds in Time; null, or what is wrong with
@@ -614,27 +662,22 @@ private:
   void ReadPiece(TPiece& Piece, TCarry Carry, int64_t Now) const {
     std::vector<TPart>& parts = Piece.Parts;
     parts.resize(Signals.size());
-    for (TPart& part : parts) {
-      part.Ends.clear();
-      part.Level = kUntouched;
-    }
-    std::vector<uint64_t> words(Codes.size()), known(Codes.size());
+    for (TPart& part : parts) part.Clear();
     Piece.FirstTimeAt = Piece.ErrorAt = nullptr;
     int64_t held = 0, skipped = 0;
     std::string error;
     TTokens tokens(Piece.Begin, Piece.End, Text.data() + Text.size());
     std::string_view t;
     // A value of Count digits for the code at Index (not skipped).
-    auto setCode = [&](int Index, uint64_t Value, uint64_t Unknown, int Count) {
+    auto setCode = [&](int Index, uint64_t Value, uint64_t Unknown, int Count, int64_t At) {
       const TCode& code = Codes[static_cast<size_t>(Index)];
       if (code.Bits.size() == 1) {
         if (Unknown & 1)
           ++held;
         else
-          Set(parts[static_cast<size_t>(code.Bits[0])], Value & 1, Now);
+          Set(parts[static_cast<size_t>(code.Bits[0])], Value & 1, At);
       } else
-        Apply(parts, code, words[static_cast<size_t>(Index)], known[static_cast<size_t>(Index)], Value, Unknown,
-              std::min(Count, code.Width), Now, held);
+        Apply(parts, code, Value, Unknown, std::min(Count, code.Width), At, held);
     };
     // The lines taken without the tokenizer read at most this far past their
     // start, all within the piece.
@@ -652,12 +695,16 @@ private:
           if (p >= fastEnd) break;
           const char* next = nullptr;
           if (p[0] == '0' || p[0] == '1') {
-            int index;
-            next = ShortCode(p + 1, index);
-            if (next && index >= 0 && Single[static_cast<size_t>(index)] >= 0)
-              Set(parts[static_cast<size_t>(Single[static_cast<size_t>(index)])], p[0] == '1', Now);
-            else
-              next = nullptr;
+            // An identifier of one or two characters, then a space: its
+            // signal is read from one table, whichever it is.
+            const unsigned a = static_cast<unsigned char>(p[1]) - 33u, b = static_cast<unsigned char>(p[2]) - 33u;
+            const bool one = IsSpace(p[2]);
+            const bool valid = (a < 94) & (one | ((b < 94) & IsSpace(p[3])));
+            const int32_t signal = valid ? SignalOf[one ? a : 94 + a * 94 + b] : -1;
+            if (signal >= 0) {
+              SetEither(parts[static_cast<size_t>(signal)], p[0] == '1', Now);
+              next = p + 3 - one;
+            }
           } else if (p[0] == '#') {
             uint64_t units;
             const char* q = ShortNumber(p + 1, units);
@@ -688,7 +735,7 @@ private:
             int index;
             if (valid && *q == ' ' && (next = ShortCode(q + 1, index)) && index >= 0 &&
                 !Codes[static_cast<size_t>(index)].Skip)
-              setCode(index, value, unknownBits, static_cast<int>(q - p - 1));
+              setCode(index, value, unknownBits, static_cast<int>(q - p - 1), Now);
             else
               next = nullptr;
           }
@@ -713,7 +760,7 @@ private:
         if (Carry.Kind == TCarry::ckValueId || Codes[static_cast<size_t>(index)].Skip)
           ++skipped;
         else
-          setCode(index, Carry.Value, Carry.Unknown, Carry.Count);
+          setCode(index, Carry.Value, Carry.Unknown, Carry.Count, Now);
         Carry.Kind = TCarry::ckNone;
       } else if (c == '#') {
         uint64_t units;
@@ -748,8 +795,7 @@ private:
           else
             Set(parts[static_cast<size_t>(code.Bits[0])], c == '1', Now);
         } else
-          Apply(parts, code, words[static_cast<size_t>(index)], known[static_cast<size_t>(index)], c == '1',
-                unknown ? 1 : 0, 1, Now, held);
+          Apply(parts, code, c == '1', unknown ? 1 : 0, 1, Now, held);
       } else if (c == 'b' || c == 'B') {
         uint64_t value, unknownBits;
         const int count = static_cast<int>(t.size()) - 1;
@@ -807,7 +853,9 @@ private:
   std::vector<int> Table2 = std::vector<int>(94 * 94, -1);
   std::unordered_map<std::string, int> LongCodes;
   std::vector<TRunEnds*> Signals;
-  std::vector<int32_t> Single;  // per code: its signal where it has one of one bit, else -1
+  // Per identifier of one character (its first 94 entries) and of two: its
+  // signal where it has one of one bit, else -1.
+  std::vector<int32_t> SignalOf;
   // Without a $timescale, one unit is a picosecond.
   int64_t Num = 1, Den = 1;
   bool HasTimescale = false;

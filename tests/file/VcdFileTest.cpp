@@ -296,6 +296,86 @@ TEST(VcdRead, RandomDumpsJoinToTheWholeReading) {
   }
 }
 
+// Random dumps without errors, against a model that keeps each signal's level
+// at the end of every instant: a run ends wherever that level differs from the
+// one before. Levels come at random, often the same again, changed and changed
+// back within an instant, in scalars, vectors and a code shared by two vectors.
+TEST(VcdRead, RandomLevelsMatchALevelPerInstant) {
+  std::mt19937 rng(5);
+  auto pick = [&](int N) { return static_cast<int>(rng() % static_cast<unsigned>(N)); };
+  struct TVar {
+    const char* Id;
+    int Width;
+    std::vector<int> Signals;  // most significant bit first
+  };
+  std::vector<TVar> vars = {{"!", 1, {0}}, {"\"", 1, {1}}, {"%a", 1, {2}}, {"&", 3, {3, 4, 5}}, {"v1", 2, {6, 7}}};
+  const char* const shared = "$var wire 2 v1 w $end\n";  // the vector v1 under a second name: signals 8 and 9
+  for (int n = 0; n < 60; ++n) {
+    SCOPED_TRACE("dump " + std::to_string(n));
+    std::string text = "$timescale 1ps $end\n";
+    for (const TVar& v : vars)
+      text += "$var wire " + std::to_string(v.Width) + " " + v.Id + " s" + std::to_string(v.Signals[0]) + " $end\n";
+    text += shared;
+    text += "$enddefinitions $end\n";
+    std::vector<int> level(10, 0);
+    std::vector<std::vector<int64_t>> ends(10);
+    int64_t time = pick(3);
+    std::vector<int> before = level;
+    text += "#" + std::to_string(time) + "\n";
+    const auto endInstant = [&] {
+      for (size_t s = 0; s < level.size(); ++s)
+        if (level[s] != before[s]) ends[s].push_back(time - 1);
+      before = level;
+    };
+    for (int k = 0, lines = pick(400); k < lines; ++k) {
+      if (pick(5) == 0) {
+        endInstant();
+        time += 1 + pick(pick(4) == 0 ? 1000 : 3);
+        text += "#" + std::to_string(time) + "\n";
+        continue;
+      }
+      const TVar& v = vars[static_cast<size_t>(pick(static_cast<int>(vars.size())))];
+      if (v.Width == 1) {
+        const char digit = "01x"[pick(7) ? pick(2) : 2];
+        text += digit + std::string(v.Id) + "\n";
+        if (digit != 'x') level[static_cast<size_t>(v.Signals[0])] = digit - '0';
+        continue;
+      }
+      // 1 to Width digits; the missing leading ones are 0, or x after an x.
+      const int count = 1 + pick(v.Width);
+      std::string digits;
+      for (int d = 0; d < count; ++d) digits += "01x"[pick(9) ? pick(2) : 2];
+      text += "b" + digits + " " + v.Id + "\n";
+      const std::string full = std::string(static_cast<size_t>(v.Width - count), digits[0] == 'x' ? 'x' : '0') + digits;
+      for (int i = 0; i < v.Width; ++i) {
+        if (full[static_cast<size_t>(i)] == 'x') continue;
+        level[static_cast<size_t>(v.Signals[static_cast<size_t>(i)])] = full[static_cast<size_t>(i)] - '0';
+        if (v.Id == std::string("v1")) level[static_cast<size_t>(8 + i)] = full[static_cast<size_t>(i)] - '0';
+      }
+    }
+    endInstant();
+    text += "#" + std::to_string(++time) + "\n";
+    TRead r = Read(text);
+    ASSERT_EQ(r.Error, "");
+    const auto got = Signals(*r.Doc);
+    ASSERT_EQ(got.size(), 10u);
+    for (size_t s = 0; s < got.size(); ++s) {
+      std::vector<int64_t> expected = ends[s];
+      expected.push_back(time);
+      // A line high from the first instant keeps a leading low run of one
+      // picosecond, or none where it falls at once.
+      if (expected[0] < 0) {
+        if (expected.size() > 2 && expected[1] == 0)
+          expected.erase(expected.begin(), expected.begin() + 2);
+        else
+          expected[0] = 0;
+      }
+      EXPECT_EQ(got[s].Runs, expected) << got[s].Name;
+    }
+    EXPECT_EQ(r.Doc->Traces.EndTime, time);
+  }
+}
+
 // A long dump read as files are, in pieces of a megabyte on all cores: a
 // comment of 1.5 MB, 200,000 instants, and an error in its last line.
 TEST(VcdRead, LongInput) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -68,14 +69,17 @@ std::shared_ptr<TMappedFile> TMappedFile::Open(const std::string& Path) {
   void* bytes = MAP_FAILED;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
     bytes = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-  close(fd);  // the mapping keeps the file
-  if (bytes == MAP_FAILED) return nullptr;
+  if (bytes == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
   // The view reads a few run ends here and there (a pixel column of a long
   // capture spans many pages): without read-ahead a look at the whole capture
   // reads those pages only. Whoever reads a stretch through asks for it
   // (WillRead).
   posix_madvise(bytes, static_cast<size_t>(info.st_size), POSIX_MADV_RANDOM);
   std::shared_ptr<TMappedFile> file(new TMappedFile);
+  file->Descriptor = fd;
   file->Bytes = static_cast<const uint8_t*>(bytes);
   file->Length = static_cast<uint64_t>(info.st_size);
   InstallHandler();
@@ -99,6 +103,21 @@ TMappedFile::~TMappedFile() {
     Slots[static_cast<size_t>(Slot)].Damaged.store(nullptr, std::memory_order_release);
   }
   if (Bytes) munmap(const_cast<uint8_t*>(Bytes), static_cast<size_t>(Length));
+  if (Descriptor >= 0) close(Descriptor);
+}
+
+bool TMappedFile::ReadAt(uint64_t Offset, void* To, size_t Size) const {
+  if (Offset > Length || Size > Length - Offset) return false;
+  auto* to = static_cast<char*>(To);
+  while (Size > 0) {
+    const ssize_t got = pread(Descriptor, to, Size, static_cast<off_t>(Offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    to += got;
+    Offset += static_cast<uint64_t>(got);
+    Size -= static_cast<size_t>(got);
+  }
+  return true;
 }
 
 void TMappedFile::WillRead(const void* Bytes, uint64_t Size, bool Alone) {
@@ -125,5 +144,6 @@ void TMappedFile::WillRead(const void* Bytes, uint64_t Size, bool Alone) {
 std::shared_ptr<TMappedFile> TMappedFile::Open(const std::string&) { return nullptr; }
 TMappedFile::~TMappedFile() = default;
 void TMappedFile::WillRead(const void*, uint64_t, bool) {}
+bool TMappedFile::ReadAt(uint64_t, void*, size_t) const { return false; }
 
 #endif

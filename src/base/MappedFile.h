@@ -33,6 +33,12 @@ public:
   // meanwhile: they may then come in large pages, 2 MB at a time, which a
   // view reading here and there would pay for.
   static void WillRead(const void* Bytes, uint64_t Size, bool Alone = false);
+  // Copies Size bytes from Offset into To with the system's read, not through
+  // the mapping: a pass through a long stretch pays for no page of the
+  // mapping, which on some machines costs more than the copy (each page's
+  // first touch through a mapping is a fault there). False where the file no
+  // longer holds them.
+  bool ReadAt(uint64_t Offset, void* To, size_t Size) const;
 
 private:
   TMappedFile() = default;
@@ -40,4 +46,5 @@ private:
   uint64_t Length = 0;
   std::atomic<bool> WasDamaged{false};
   int Slot = -1;  // its place among the mappings the fault handler knows
+  int Descriptor = -1;  // the file, for ReadAt
 };

@@ -13,6 +13,8 @@
 // period where that is a power of ten.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -23,13 +25,18 @@ class TDocument;
 struct TVcdReadOptions {
   size_t PieceBytes = size_t{1} << 20;  // the body is cut at the first time line past each such stretch
   unsigned Threads = 0;                 // 0: one per core
+  // Where set, each piece is read from a copy that this makes of Size bytes
+  // of the text from Offset (false where it cannot: the piece is then read
+  // where it lies). A file's pieces are copied with the system's read.
+  std::function<bool(uint64_t Offset, void* To, size_t Size)> ReadAt;
 };
 
 // Fills Doc, a fresh document, from the dump in Text. Returns "" or the error
 // ("VCD line 12: ..."). Warnings receives one line per kind of value that
 // could not be shown.
 std::string ReadVcd(std::string_view Text, TDocument& Doc, std::string& Warnings, const TVcdReadOptions& Options = {});
-// The file is mapped, not read, where the system can.
+// The file is mapped where the system can, and its body read piece by piece
+// with the system's read.
 std::string ReadVcdFile(const std::string& Path, TDocument& Doc, std::string& Warnings,
                         const TVcdReadOptions& Options = {});
 

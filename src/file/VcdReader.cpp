@@ -24,6 +24,7 @@
 #include "base/LittleEndian.h"
 #include "base/MappedFile.h"
 #include "base/Parallel.h"
+#include "base/UninitAllocator.h"
 #include "file/VcdFile.h"
 
 namespace {
@@ -262,12 +263,13 @@ struct TPiece {
 
 class TVcdReader {
 public:
-  TVcdReader(std::string_view AText, TDocument& ADoc) : Text(AText), Doc(ADoc) {}
+  TVcdReader(std::string_view AText, TDocument& ADoc, const TVcdReadOptions& AOptions)
+      : Text(AText), Doc(ADoc), Options(AOptions) {}
 
-  std::string Run(std::string& Warnings, const TVcdReadOptions& Options) {
+  std::string Run(std::string& Warnings) {
     TTokens tokens(Text.data(), Text.data() + Text.size(), Text.data() + Text.size());
     std::string error = Header(tokens);
-    if (error.empty()) error = Body(tokens.Position(), Options);
+    if (error.empty()) error = Body(tokens.Position());
     if (!error.empty()) return error;
     Finish();
     Warnings.clear();
@@ -470,7 +472,7 @@ private:
   // Cuts the body, from Begin to the end of the text, into pieces and reads
   // them on all cores; a piece is joined once it and the ones before it are
   // read, by whichever reader finds the join free.
-  std::string Body(const char* Begin, const TVcdReadOptions& Options) {
+  std::string Body(const char* Begin) {
     BodyBegin = Begin;
     // The one-bit signal of each short code, where it has one.
     SignalOf.assign(94 + 94 * 94, -1);
@@ -658,15 +660,47 @@ private:
     return nullptr;
   }
 
-  // Reads a piece that starts inside Carry at time Now.
+  // Reads a piece that starts inside Carry at time Now, from a copy where the
+  // options say how to make one.
   void ReadPiece(TPiece& Piece, TCarry Carry, int64_t Now) const {
+    const char* const textEnd = Text.data() + Text.size();
+    if (!Options.ReadAt) return ReadStretch(Piece, Piece.Begin, Piece.End, textEnd, Carry, Now);
+    // The tokenizer looks a word past the piece where the text goes on.
+    const size_t bytes = static_cast<size_t>(Piece.End - Piece.Begin);
+    const size_t more = std::min<size_t>(static_cast<size_t>(textEnd - Piece.End), 8);
+    TByteBuffer copy;
+    {
+      std::lock_guard spare(SpareLock);
+      if (!SpareCopies.empty()) {
+        copy = std::move(SpareCopies.back());
+        SpareCopies.pop_back();
+      }
+    }
+    copy.resize(bytes + more);
+    if (Options.ReadAt(static_cast<uint64_t>(Piece.Begin - Text.data()), copy.data(), bytes + more)) {
+      const char* begin = reinterpret_cast<const char*>(copy.data());
+      ReadStretch(Piece, begin, begin + bytes, begin + bytes + more, Carry, Now);
+      // Places found in the copy, as places in the text.
+      if (Piece.FirstTimeAt) Piece.FirstTimeAt = Piece.Begin + (Piece.FirstTimeAt - begin);
+      if (Piece.ErrorAt) Piece.ErrorAt = Piece.Begin + (Piece.ErrorAt - begin);
+    } else {
+      ReadStretch(Piece, Piece.Begin, Piece.End, textEnd, Carry, Now);
+    }
+    std::lock_guard spare(SpareLock);
+    SpareCopies.push_back(std::move(copy));
+  }
+
+  // Reads the piece's text, which lies at [Begin, End) and may be read on to
+  // Limit: the piece itself, or a copy of it.
+  void ReadStretch(TPiece& Piece, const char* Begin, const char* End, const char* Limit, TCarry Carry,
+                   int64_t Now) const {
     std::vector<TPart>& parts = Piece.Parts;
     parts.resize(Signals.size());
     for (TPart& part : parts) part.Clear();
     Piece.FirstTimeAt = Piece.ErrorAt = nullptr;
     int64_t held = 0, skipped = 0;
     std::string error;
-    TTokens tokens(Piece.Begin, Piece.End, Text.data() + Text.size());
+    TTokens tokens(Begin, End, Limit);
     std::string_view t;
     // A value of Count digits for the code at Index (not skipped).
     auto setCode = [&](int Index, uint64_t Value, uint64_t Unknown, int Count, int64_t At) {
@@ -682,7 +716,7 @@ private:
     // The lines taken without the tokenizer read at most this far past their
     // start, all within the piece.
     constexpr ptrdiff_t kFastReach = kMaxWidth + 8;
-    const char* const fastEnd = Piece.End - std::min(Piece.End - Piece.Begin, kFastReach);
+    const char* const fastEnd = End - std::min(End - Begin, kFastReach);
     for (;;) {
       // The usual lines are taken without the tokenizer: a time, a one-bit
       // change and a vector followed on its line by its identifier, all with
@@ -847,6 +881,7 @@ private:
 
   std::string_view Text;
   TDocument& Doc;
+  const TVcdReadOptions& Options;
   std::vector<std::string> Scopes;
   std::vector<TCode> Codes;
   std::vector<int> Table1 = std::vector<int>(94, -1);
@@ -871,23 +906,27 @@ private:
   size_t Joined = 0;
   std::string JoinError;
   std::atomic<bool> Failed{false};
-  std::mutex SpareLock;
+  mutable std::mutex SpareLock;
   std::vector<std::vector<TPart>> Spare;  // the parts of joined pieces, for pieces still to read
+  mutable std::vector<TByteBuffer> SpareCopies;  // copies of pieces read, for pieces still to read
 };
 
 }  // namespace
 
 std::string ReadVcd(std::string_view Text, TDocument& Doc, std::string& Warnings, const TVcdReadOptions& Options) {
   Warnings.clear();
-  TVcdReader reader(Text, Doc);
-  return reader.Run(Warnings, Options);
+  TVcdReader reader(Text, Doc, Options);
+  return reader.Run(Warnings);
 }
 
 std::string ReadVcdFile(const std::string& Path, TDocument& Doc, std::string& Warnings,
                         const TVcdReadOptions& Options) {
   if (const auto mapped = TMappedFile::Open(Path)) {
+    TVcdReadOptions options = Options;
+    if (!options.ReadAt)
+      options.ReadAt = [&](uint64_t Offset, void* To, size_t Size) { return mapped->ReadAt(Offset, To, Size); };
     const std::string error =
-        ReadVcd(std::string_view(reinterpret_cast<const char*>(mapped->Data()), mapped->Size()), Doc, Warnings, Options);
+        ReadVcd(std::string_view(reinterpret_cast<const char*>(mapped->Data()), mapped->Size()), Doc, Warnings, options);
     if (mapped->Damaged())
       return "The file \"" + Path + "\" was cut short by another program while it was read";
     return error;

@@ -47,17 +47,33 @@ TRead ReadWith(const std::string& Text, const TVcdReadOptions& Options) {
   return r;
 }
 
+TVcdReadOptions Pieces(size_t Bytes, unsigned Threads) {
+  TVcdReadOptions options;
+  options.PieceBytes = Bytes;
+  options.Threads = Threads;
+  return options;
+}
+
 // Reads Text whole on one thread, and again cut into pieces of a few bytes
 // (every time line a cut, then every few lines) read on three threads: the
-// pieces must join to the same document and the same error. (Without
-// $enddefinitions there is no body to cut.)
+// pieces must join to the same document and the same error, read where they
+// lie and from copies as a file's are (each copy a block of its own, so that
+// a read past it shows under the address checker; now and then a piece that
+// cannot be copied). (Without $enddefinitions there is no body to cut.)
 TRead Read(const std::string& Text) {
-  TRead whole = ReadWith(Text, {SIZE_MAX, 1});
+  TRead whole = ReadWith(Text, Pieces(SIZE_MAX, 1));
   if (Text.find("$enddefinitions") == std::string::npos) return whole;
   const std::string expected = Outcome(whole);
   for (const size_t bytes : {1, 7, 64}) {
     SCOPED_TRACE("pieces of " + std::to_string(bytes) + " bytes");
-    EXPECT_EQ(Outcome(ReadWith(Text, {bytes, 3})), expected);
+    TVcdReadOptions options = Pieces(bytes, 3);
+    EXPECT_EQ(Outcome(ReadWith(Text, options)), expected);
+    options.ReadAt = [&](uint64_t Offset, void* To, size_t Size) {
+      if (Offset % 3 == 0) return false;  // such a piece is read where it lies
+      Text.copy(static_cast<char*>(To), Size, Offset);
+      return true;
+    };
+    EXPECT_EQ(Outcome(ReadWith(Text, options)), expected) << "from copies";
   }
   return whole;
 }
@@ -447,7 +463,7 @@ TEST(VcdWrite, FileThroughReplaceFile) {
   std::string warnings;
   ASSERT_EQ(ReadVcdFile(path.string(), back, warnings), "");
   EXPECT_EQ(back.Traces[0]->Data->RunEnds, (std::vector<int64_t>{5, 10}));
-  ASSERT_EQ(ReadVcdFile(path.string(), pieces, warnings, {1, 3}), "");
+  ASSERT_EQ(ReadVcdFile(path.string(), pieces, warnings, Pieces(1, 3)), "");
   EXPECT_EQ(pieces.Traces[0]->Data->RunEnds, (std::vector<int64_t>{5, 10}));
   std::filesystem::remove(path);
   EXPECT_EQ(ReadVcdFile(path.string(), back, warnings), "Cannot open file \"" + path.string() + "\"");

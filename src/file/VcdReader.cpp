@@ -477,8 +477,9 @@ private:
     // The one-bit signal of each short code, where it has one.
     SignalOf.assign(94 + 94 * 94, -1);
     const auto single = [&](int Index) {
+      if (Index < 0) return -1;
       const TCode& code = Codes[static_cast<size_t>(Index)];
-      return Index >= 0 && !code.Skip && code.Bits.size() == 1 ? code.Bits[0] : -1;
+      return !code.Skip && code.Bits.size() == 1 ? code.Bits[0] : -1;
     };
     for (size_t k = 0; k < 94; ++k) SignalOf[k] = single(Table1[k]);
     for (size_t k = 0; k < 94 * 94; ++k) SignalOf[94 + k] = single(Table2[k]);

@@ -9,14 +9,17 @@ target="${2:-document}"
 out="$root/build/fuzz"
 mkdir -p "$out/obj" "$out/corpus" "$out/vcd-corpus" "$out/artifacts"
 
-flags=(-std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined
-       -I"$root/src" -I"$root/build/fuzz/generated" $(pkg-config --cflags libzip libsigrok zlib))
+# Without the sigrok libraries: the readers fuzzed here are our own code, and
+# the device layer and the decoder library keep their stand-ins.
+flags=(-std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined -DOLM_WITH_SIGROK=0
+       -I"$root/src" -I"$root/build/fuzz/generated" $(pkg-config --cflags libzip zlib))
 mkdir -p "$out/generated"
 sed -e 's/@PROJECT_VERSION_MAJOR@/1/; s/@PROJECT_VERSION_MINOR@/0/; s/@PROJECT_VERSION_PATCH@/0/' \
     -e 's/@PROJECT_VERSION_TWEAK@/0/; s/@PROJECT_VERSION@/1.0.0.0/' \
     "$root/cmake/Version.h.in" > "$out/generated/Version.h"
 
-# The core: every .cpp outside ui/ folders and the command-line tool.
+# The core: every .cpp outside ui/ folders and the command-line tool, but the
+# loader of the sigrok module and its entry.
 objects=()
 while IFS= read -r src; do
   obj="$out/obj/$(echo "${src#$root/src/}" | tr / _).o"
@@ -25,10 +28,11 @@ while IFS= read -r src; do
     clang++ "${flags[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
   fi
   objects+=("$obj")
-done < <(find "$root/src" -name '*.cpp' -not -path '*/ui/*' -not -path '*/cli/*' -not -name main.cpp | sort)
+done < <(find "$root/src" -name '*.cpp' -not -path '*/ui/*' -not -path '*/cli/*' -not -name main.cpp \
+           -not -name LoadSigrok.cpp -not -name ModuleEntry.cpp | sort)
 
-# The sigrok session files need libzip and zlib; the device layer libsigrok.
-libs=($(pkg-config --libs libzip libsigrok zlib))
+# The sigrok session files need libzip and zlib.
+libs=($(pkg-config --libs libzip zlib))
 
 if [ "$target" = sr ]; then
   clang++ "${flags[@]}" -fsanitize=fuzzer "$root/tests/fuzz/SrReaderFuzz.cpp" "${objects[@]}" "${libs[@]}" -o "$out/sr-reader-fuzz"

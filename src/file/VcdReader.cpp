@@ -17,6 +17,7 @@
 #include <numeric>
 #include <sstream>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -490,11 +491,24 @@ private:
         JoinError = Join(Pieces[Joined]);
         std::lock_guard spare(SpareLock);
         Spare.push_back(std::move(Pieces[Joined].Parts));
-        ++Joined;
+        Joined.fetch_add(1, std::memory_order_release);
       }
       if (!JoinError.empty()) Failed = true;
     };
+    // Pieces read and not yet joined hold their changes: a reader that is
+    // this far ahead of the join joins, or waits for it, before it reads on,
+    // so that a slow join (the first writes to the runs cost most) cannot
+    // let them pile up.
+    const size_t ahead = 2 * size_t{Options.Threads ? Options.Threads : std::max(1u, std::thread::hardware_concurrency())};
     ParallelFor(Pieces.size(), Options.Threads, [&](size_t I) {
+      while (!Failed && I >= Joined.load(std::memory_order_acquire) + ahead) {
+        if (JoinLock.try_lock()) {
+          joinReady();
+          JoinLock.unlock();
+        } else {
+          std::this_thread::yield();
+        }
+      }
       if (Failed) return;
       TPiece& piece = Pieces[I];
       {
@@ -903,8 +917,8 @@ private:
 
   const char* BodyBegin = nullptr;
   std::vector<TPiece> Pieces;
-  std::mutex JoinLock;  // for the join and the two fields below
-  size_t Joined = 0;
+  std::mutex JoinLock;  // for the join and the two fields below (Joined is read without it)
+  std::atomic<size_t> Joined{0};
   std::string JoinError;
   std::atomic<bool> Failed{false};
   mutable std::mutex SpareLock;

@@ -138,7 +138,14 @@ TEST(MappedDocument, AFileShortenedWhileOpenReadsAsZeros) {
   EXPECT_EQ(mapping->Size(), 3u * 4096);
   EXPECT_EQ(mapping->Data()[2 * 4096], 'x');
   EXPECT_FALSE(mapping->Damaged());
+  // Read, not mapped: as far as the file goes, and no further.
+  std::string read(4096, '\0');
+  EXPECT_TRUE(mapping->ReadAt(4096 + 100, read.data(), read.size()));
+  EXPECT_EQ(read, std::string(4096, 'x'));
+  EXPECT_FALSE(mapping->ReadAt(2 * 4096 + 1, read.data(), read.size()));
   fs::resize_file(plain, 100);
+  EXPECT_FALSE(mapping->ReadAt(50, read.data(), 100));  // the file no longer holds them
+  EXPECT_TRUE(mapping->ReadAt(50, read.data(), 50));
   EXPECT_EQ(mapping->Data()[0], 'x');          // still in the file
   EXPECT_EQ(mapping->Data()[2 * 4096 + 1], 0);  // gone with the cut
   EXPECT_TRUE(mapping->Damaged());

@@ -240,8 +240,15 @@ std::string TSrdRun::Start(const std::vector<TSrdStackEntry>& Stack, uint64_t Sa
         const std::string why = TakeErrors();
         return e.Id + ": the lines were refused" + (why.empty() ? "" : ": " + why);
       }
-    } else if (srd_inst_stack(Impl->Session, Impl->Stack.back(), di) != SRD_OK) {
-      return e.Id + " cannot be stacked on " + Stack[i - 1].Id;
+    } else {
+      // The library only warns where the one below gives nothing this one
+      // takes; the decoder would then fail at every piece of data.
+      const TSrdDecoder* below = FindSrdDecoder(Stack[i - 1].Id);
+      const bool fits = below && std::any_of(decoder->Inputs.begin(), decoder->Inputs.end(), [&](const std::string& In) {
+                          return std::find(below->Outputs.begin(), below->Outputs.end(), In) != below->Outputs.end();
+                        });
+      if (!fits || srd_inst_stack(Impl->Session, Impl->Stack.back(), di) != SRD_OK)
+        return e.Id + " cannot be stacked on " + Stack[i - 1].Id;
     }
     Impl->Stack.push_back(di);
   }

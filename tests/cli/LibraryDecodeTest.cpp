@@ -121,8 +121,8 @@ TEST_F(LibraryDecode, Refusals) {
       {"-P i2c:scl=SCL:sda=SDA -A i2c=nothing", 2, "olm: i2c has no annotation row or class 'nothing'"},
       {"-P i2c:scl=SCL:sda=SDA:speed=9", 1, "i2c has no option 'speed'"},
       {"-P i2c:scl", 2, "olm: expected key=value, not 'scl'"},
-      // The library's dmx512 takes lines, not a UART's output: the decoder fails.
-      {"-P uart:rx=SCL,dmx512", 1, "dmx512"},
+      // The library's dmx512 takes lines, not a UART's output.
+      {"-P uart:rx=SCL,dmx512", 1, "dmx512 cannot be stacked on uart"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args);

@@ -38,6 +38,8 @@ struct TSrdDecoder {
   std::vector<TSrdRow> Rows;  // a decoder without rows gets one row per class
 
   bool TakesLogic() const;
+  // True where Below gives something this decoder takes: it can be stacked on Below.
+  bool TakesFrom(const TSrdDecoder& Below) const;
 };
 
 // Every decoder of the library, by id; loaded on first use. Error receives

@@ -47,11 +47,7 @@ bool SameIgnoringCase(const std::string& A, const std::string& B) {
 std::vector<std::string> Stackable(const TSrdDecoder& Decoder) {
   std::vector<std::string> out;
   for (const TSrdDecoder& d : SrdDecoders())
-    for (const std::string& input : d.Inputs)
-      if (std::find(Decoder.Outputs.begin(), Decoder.Outputs.end(), input) != Decoder.Outputs.end()) {
-        out.push_back(d.Id);
-        break;
-      }
+    if (d.TakesFrom(Decoder)) out.push_back(d.Id);
   return out;
 }
 

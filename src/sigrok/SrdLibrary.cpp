@@ -244,10 +244,7 @@ std::string TSrdRun::Start(const std::vector<TSrdStackEntry>& Stack, uint64_t Sa
       // The library only warns where the one below gives nothing this one
       // takes; the decoder would then fail at every piece of data.
       const TSrdDecoder* below = FindSrdDecoder(Stack[i - 1].Id);
-      const bool fits = below && std::any_of(decoder->Inputs.begin(), decoder->Inputs.end(), [&](const std::string& In) {
-                          return std::find(below->Outputs.begin(), below->Outputs.end(), In) != below->Outputs.end();
-                        });
-      if (!fits || srd_inst_stack(Impl->Session, Impl->Stack.back(), di) != SRD_OK)
+      if (!below || !decoder->TakesFrom(*below) || srd_inst_stack(Impl->Session, Impl->Stack.back(), di) != SRD_OK)
         return e.Id + " cannot be stacked on " + Stack[i - 1].Id;
     }
     Impl->Stack.push_back(di);

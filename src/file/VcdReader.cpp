@@ -691,6 +691,7 @@ private:
         SpareCopies.pop_back();
       }
     }
+    copy.clear();  // what it held is not kept when it grows
     copy.resize(bytes + more);
     if (Options.ReadAt(static_cast<uint64_t>(Piece.Begin - Text.data()), copy.data(), bytes + more)) {
       const char* begin = reinterpret_cast<const char*>(copy.data());
